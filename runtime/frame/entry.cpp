@@ -1,5 +1,8 @@
 // The process entry and the top-level sequence. Kept in its own file so that test executables, which bring
 // their own main, never pull it out of the library.
+#include "frame/entry.h"
+
+#include "frame/command_line.h"
 #include "frame/finish.h"
 #include "frame/program.h"
 #include "frame/startup.h"

@@ -70,7 +70,10 @@ void FinishProgram() {
     System().exit_process(0);
 }
 
-void RegisterFinishAtExit() { atexit(FinishAtExit); }
+void InstallFinish() {
+    InstallFinishHandler(FinishProgram);
+    atexit(FinishAtExit);
+}
 
 void ShutdownRuntime() {
     // Channels closed, settings and line files saved, before anything else goes.

@@ -10,9 +10,10 @@
 // launcher; exits with status 0 when no launcher starts. A finish entered while another is under way returns
 // at once.
 void FinishProgram();
-// Registers the finish as the process's exit handler: any exit then finishes the program, except that the
-// handler returns instead of exiting again, so the exit under way keeps its status.
-void RegisterFinishAtExit();
+// Makes the finish the program's end: the finish handler that EndProgram and runtime errors reach
+// (frame/program.h), and the process's exit handler, so that any exit finishes the program, except that the
+// exit handler returns instead of exiting again, so the exit under way keeps its status.
+void InstallFinish();
 // Releases all subsystem objects in a fixed order; safe to call more than once.
 void ShutdownRuntime();
 // Shuts down and replaces the process by the program at path.

@@ -1,20 +1,34 @@
-// Command line, settings, end state and the end requests.
+// Settings, end state and the end requests.
 #include "frame/program.h"
 
-#include "frame/finish.h"
+#include <cstdio>
+
+#include "frame/system_calls.h"
 
 StartupSettings g_startup_settings;
 EndState g_end_state;
-BasicString CommandLine;
 
-void BuildCommandLine(int argc, char** argv) {
-    for (int i = 0; i < argc; ++i) {
-        CommandLine.Append(argv[i]);
-        CommandLine.Append(" ");
-    }
+namespace {
+
+bool g_default_finish_under_way = false;
+
+// The end before start-up has installed the real finish: nothing to shut down and no launcher to start.
+void FinishWithoutRuntime() {
+    if (g_default_finish_under_way) return;
+    g_default_finish_under_way = true;
+    fflush(stdout);
+    System().exit_process(0);
 }
 
-BasicString GetCommandLine() { return CommandLine; }
+FinishHandler g_finish_handler = FinishWithoutRuntime;
+
+}  // namespace
+
+void InstallFinishHandler(FinishHandler handler) {
+    g_finish_handler = handler != nullptr ? handler : FinishWithoutRuntime;
+}
+
+void RequestFinish() { g_finish_handler(); }
 
 void SetEndReason(float code) {
     g_end_state.end_reason = code;
@@ -28,10 +42,10 @@ void SetSourcePosition(int32_t module, int32_t line) {
 
 void EndProgram() {
     SetEndReason(0);
-    FinishProgram();
+    RequestFinish();
 }
 
 void RaiseRuntimeError(int32_t code) {
     SetEndReason(static_cast<float>(code));
-    FinishProgram();
+    RequestFinish();
 }

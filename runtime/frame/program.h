@@ -1,13 +1,15 @@
-// The spine of a program: its command line, start-up settings, end state, and the calls that ask for the end.
+// The spine of a program that every layer may reach: start-up settings, end state, runtime errors, and the
+// calls that ask for the end.
 //
-// The runtime provides `main`: it joins the arguments into CommandLine and runs RunProgram, which starts the
-// runtime, runs the application's own ApplicationMain and finishes. An application defines ApplicationMain
-// and ends through EndProgram (or by returning from ApplicationMain).
+// The runtime provides `main` (frame/entry.h): it starts the runtime, runs the application's own
+// ApplicationMain and finishes. An application defines ApplicationMain and ends through EndProgram (or by
+// returning from ApplicationMain). This header sits below everything else in the runtime, so that text
+// values, files, input and video can raise a runtime error or end the program; the end itself (shutdown and
+// the launcher, frame/finish.h) sits at the top and is reached through the finish handler that start-up
+// installs.
 #pragma once
 
 #include <cstdint>
-
-#include "text/basic_string.h"
 
 struct StartupSettings {
     int32_t screen_width = 320;
@@ -37,20 +39,21 @@ enum RuntimeErrorCode : int32_t {
 
 extern StartupSettings g_startup_settings;
 extern EndState g_end_state;
-extern BasicString CommandLine;
 
 // Provided by the application.
 void ApplicationMain();
 
-// Writes the defaults, starts the runtime, runs ApplicationMain and finishes. Does not return.
-void RunProgram();
-// Builds CommandLine from the process arguments: each argument followed by one blank.
-void BuildCommandLine(int argc, char** argv);
-
-BasicString GetCommandLine();
 // The normal end: end reason 0, then FinishProgram.
 void EndProgram();
 void SetEndReason(float code);
 void SetSourcePosition(int32_t module, int32_t line);
 // A fatal runtime error: SetEndReason(code), then FinishProgram.
 void RaiseRuntimeError(int32_t code);
+
+// The finish handler: what ends the program. Start-up installs FinishProgram (shutdown, then the launcher).
+// Until one is installed, the end flushes standard output and exits with status 0 through the system calls.
+using FinishHandler = void (*)();
+void InstallFinishHandler(FinishHandler handler);
+// Ends the program through the installed finish handler, without touching the end state. A finish requested
+// while another is under way returns at once (to the caller, who must not go on as if nothing happened).
+void RequestFinish();

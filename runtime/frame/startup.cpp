@@ -65,7 +65,7 @@ void CutToDirectory(BasicString& path) {
 
 int RuntimeStartup(const char* caption) {
     System().run_shell("clear");
-    RegisterFinishAtExit();
+    InstallFinish();
     SDL_Init(SDL_INIT_TIMER);
 
     puts("Init GFX");

@@ -1,9 +1,7 @@
-// Clock, timers and frame pacing.
+// Clock and timers.
 #include "frame/timing.h"
 
 #include "frame/system_calls.h"
-#include "input/window_events.h"
-#include "video/video_context.h"
 
 FrameTimers g_frame_timers;
 
@@ -28,11 +26,6 @@ double FramePeriodFor(int32_t frames_per_second) {
     return frames_per_second > 0 ? 1000.0 / frames_per_second : 2.0;
 }
 
-void SetFrameRate(float rate) {
-    if (g_video_context == nullptr) return;
-    g_video_context->frame_period = FramePeriodFor(static_cast<int32_t>(rate));
-}
-
 void ResetFrameTimers() {
     const double now = TickNow();
     g_frame_timers.last_frame = now;
@@ -43,26 +36,4 @@ void ResetFrameTimers() {
 void AdvanceFrameTimers() {
     g_frame_timers.previous_frame = g_frame_timers.last_frame;
     g_frame_timers.last_frame = TickNow();
-}
-
-double PaceToDeadline(double& deadline, double period) {
-    const double start = TickNow();
-    double now;
-    for (;;) {
-        if (PollWindowEvents() == 0) return 0.0;
-        now = TickNow();
-        if (now + 5.0 < deadline) {
-            const int32_t gap = static_cast<int32_t>(deadline - now);
-            if (gap > 5) {
-                SleepMs(static_cast<uint32_t>(gap - 3));
-                now += gap;
-            }
-        }
-        if (now > deadline) break;
-    }
-    deadline += period;
-    if (period > 0) {
-        while (deadline < now) deadline += period;
-    }
-    return (now - start) + 1.0;
 }

@@ -1,8 +1,7 @@
-// The runtime's clock, its timer commands, and the pacing of frames to the frame rate.
+// The runtime's clock and its timer commands.
 //
-// Tick time is milliseconds since SDL started. Frames are paced on a fixed grid of deadlines that starts when
-// video opens: a presentation sleeps until about 3 ms before its deadline, polls window events for the rest,
-// then moves the deadline on by whole periods, skipping those that passed during a slow frame.
+// Tick time is milliseconds since SDL started. The pacing of frames to the frame rate, which needs the window
+// events and the video context, is in video/pacing.h; this clock sits below every other layer.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +22,6 @@ float GetTimerAll();
 // Busy-waits until GetTimerAll has advanced by ms.
 void WaitMs(float ms);
 void SleepMs(uint32_t ms);
-// Changes the frame period (1000 / whole frames per second, or 2 ms for rates below 1); the deadline stays.
-void SetFrameRate(float rate);
 
 // The frame period for a whole number of frames per second.
 double FramePeriodFor(int32_t frames_per_second);
@@ -32,7 +29,3 @@ double FramePeriodFor(int32_t frames_per_second);
 void ResetFrameTimers();
 // Previous := last, last := now; once per presented frame.
 void AdvanceFrameTimers();
-
-// The pacing half of a presentation. Returns 0.0 when a quit request (Escape or a quit event) was seen, before
-// the deadline is touched; otherwise the milliseconds spent plus 1.0, with deadline moved past now.
-double PaceToDeadline(double& deadline, double period);

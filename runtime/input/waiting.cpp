@@ -4,7 +4,7 @@
 #include <ctime>
 #include <initializer_list>
 
-#include "frame/finish.h"
+#include "frame/program.h"
 #include "input/input_device.h"
 #include "input/pointer.h"
 #include "input/window_events.h"
@@ -13,7 +13,7 @@
 namespace {
 
 void FinishOnQuitRequest() {
-    if (PollWindowEvents() == 0) FinishProgram();
+    if (PollWindowEvents() == 0) RequestFinish();
 }
 
 bool PointerClickHeld() {
@@ -71,7 +71,7 @@ void WaitForInputBriefly() {
     const int32_t noted_y = clamp(device.pointer_y, height);
     const int32_t noted_buttons = LastPointerButtons();
     for (int pass = 0; pass < 15; ++pass) {
-        if (PollWindowEvents() == 0) FinishProgram();
+        if (PollWindowEvents() == 0) RequestFinish();
         ReadButtonWord();
         const uint32_t word = device.button_word;
         if (QuitCombinationAllowed() && ((word >> 16) & 3u) == 3u) return;

@@ -9,6 +9,7 @@
 #include "frame/system_calls.h"
 #include "frame/timing.h"
 #include "rasterizer/pipeline.h"
+#include "video/pacing.h"
 #include "video/screen.h"
 #include "video/snapshot.h"
 

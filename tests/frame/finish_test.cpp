@@ -100,6 +100,33 @@ TEST(ShutdownRuntime, ReleasesEverythingOnceAndNothingTheSecondTime) {
     EXPECT_NE(result.output.find("created=1 released=1\n"), std::string::npos) << result.output;
 }
 
+TEST(FinishHandler, EndsAndErrorsReachTheFinishOnlyOnceStartUpHasInstalledIt) {
+    // Lower layers end the program through the handler; before start-up there is no runtime to shut down and
+    // no launcher to start, afterwards every end is the full finish.
+    for (const bool installed : {false, true}) {
+        for (const bool error : {false, true}) {
+            const ProcessResult result = RunInChild([&] {
+                System().exec_program = RecordExec;
+                System().change_directory = RecordChangeDirectory;
+                System().run_shell = RecordShell;
+                System().read_link = LinkToGameFolder;
+                if (installed) InstallFinishHandler(FinishProgram);
+                if (error) {
+                    RaiseRuntimeError(kErrorArrayIndex);
+                } else {
+                    EndProgram();
+                }
+                puts("returned");
+            });
+            SCOPED_TRACE(std::string(installed ? "installed" : "not installed") + (error ? ", error" : ", end"));
+            EXPECT_EQ(result.exit_status, 0);
+            EXPECT_EQ(result.output.find("returned"), std::string::npos) << result.output;
+            EXPECT_EQ(result.output.find("exec gp2xmenu.pge gp2xmenu.gpe\n") != std::string::npos, installed)
+                << result.output;
+        }
+    }
+}
+
 TEST(EndState, EndProgramRecordsTheNormalEndAtTheAnnouncedLine) {
     const ProcessResult result = RunInChild([] {
         System().exec_program = [](const char*, const char*) { return -1; };

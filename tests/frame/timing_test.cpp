@@ -9,6 +9,7 @@
 
 #include "frame/system_calls.h"
 #include "frame/timing.h"
+#include "video/pacing.h"
 #include "video/video_context.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "frame/command_line.h"
 #include "frame/finish.h"
 #include "frame/program.h"
 

@@ -25,6 +25,7 @@
 #include <sstream>
 #include <string>
 
+#include "frame/command_line.h"
 #include "frame/program.h"
 #include "sound/movie.h"
 #include "sound/music.h"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "frame/command_line.h"
 #include "frame/program.h"
 #include "input/text_input.h"
 

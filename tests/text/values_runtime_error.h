@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 
+#include "frame/finish.h"
 #include "frame/program.h"
 #include "frame/system_calls.h"
 #include "support/process_runner.h"
@@ -20,13 +21,14 @@ inline std::string EndReportFor(int32_t reason) {
            std::to_string(kProbeLine) + "." + std::to_string(kProbeModule) + ".";
 }
 
-// Runs body in a child with debug mode on. The shell and the launcher are replaced so that the finish neither
+// Runs body in a child with debug mode on and the finish installed as start-up installs it. The shell and the launcher are replaced so that the finish neither
 // syncs the disks nor finds a launcher; "body returned" is printed when body comes back instead of ending.
 inline ProcessResult RunExpectingEnd(const std::function<void()>& body) {
     return RunInChild([&] {
         System().run_shell = [](const char*) { return 0; };
         System().exec_program = [](const char*, const char*) { return -1; };
         g_startup_settings.debug_mode = 1;
+        InstallFinishHandler(FinishProgram);
         SetSourcePosition(kProbeModule, kProbeLine);
         body();
         printf("body returned\n");

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "frame/finish.h"
 #include "frame/program.h"
 #include "frame/system_calls.h"
 #include "frame/timing.h"
@@ -227,6 +228,7 @@ TEST(PresentFrame, QuitRequestsEndTheProgramNormally) {
             System().exec_program = [](const char*, const char*) { return -1; };
             System().run_shell = [](const char*) { return 0; };
             g_startup_settings.debug_mode = 1;
+            InstallFinishHandler(FinishProgram);
             g_video_context = new RevuDIVavuduri();
             g_video_context->OpenVideo(320, 240, 60);
             CreateInputDevice();
