@@ -10,9 +10,11 @@
 
 namespace {
 
-constexpr int32_t kLargestDrawCount = 1 << 24;
-// A batch never holds more than this many vertices or indices, so counts and index values stay in int32.
-constexpr int64_t kLargestBatch = int64_t{1} << 28;
+// A batch (one draw call, or a list with everything recorded into it) holds at most 2^22 vertices (176 MiB)
+// and 2^22 indices; the table at most 2^20 lists. Larger requests are refused rather than attempted.
+constexpr int32_t kLargestDrawCount = 1 << 22;
+constexpr int64_t kLargestBatch = int64_t{1} << 22;
+constexpr int64_t kLargestListCount = int64_t{1} << 20;
 constexpr int32_t kListGrowStep = 128;
 constexpr int32_t kListMinCapacity = 512;
 
@@ -241,7 +243,7 @@ int32_t ReserveDrawLists(int32_t n) {
     const int32_t first = s.list_count;
     if (n <= 0) return first;
     const int64_t needed = static_cast<int64_t>(s.list_count) + n;
-    if (needed > kLargestBatch) return -1;
+    if (needed > kLargestListCount) return -1;
     if (needed > s.list_capacity) {
         const int64_t grown = GrowCapacity(needed, kListGrowStep, kListMinCapacity);
         DrawBatch* fresh = new (std::nothrow) DrawBatch[static_cast<size_t>(grown)];

@@ -66,12 +66,13 @@ void ForgetTexture(const uint16_t* texels);
 // triangles. Per vertex: x, y, then z if has_z; nx, ny (and nz if has_z) if has_normals; then a tail of 6
 // floats when has_colors or padded, else 2, holding u, v at its start and r, g, b at its third to fifth
 // floats. Missing parts are z = 0 and r = g = b = 1.0; colours are clamped to 0 .. 1.0. While a draw list
-// is being recorded the batch goes into that list, otherwise it is drawn at once. Counts above 2^24 draw
-// nothing.
+// is being recorded the batch goes into that list, otherwise it is drawn at once. A call that would take a
+// batch past 2^22 vertices or indices draws (or records) nothing.
 void DrawArrays(int32_t mode, int32_t count, const float* data, bool has_z, bool has_normals, bool has_texcoords,
                 bool has_colors, bool padded);
 
-// Returns the number of the first of n new empty lists (-1 when the table cannot grow).
+// Returns the number of the first of n new empty lists (-1 when the table would pass 2^20 lists or cannot
+// grow).
 int32_t ReserveDrawLists(int32_t n);
 // Empties list i and records the following DrawArrays calls into it (appended, flags combined). A number
 // outside the table does nothing.

@@ -187,10 +187,12 @@ void RasterizerTemplateShaderBase::FillSpan(const Span& span) {
     const uint32_t key = key_;
     for (; pixel != pixel_end; ++pixel, ++depth) {
         uint32_t colour;
+        bool keyed = false;
         if (kTextured) {
             const uint32_t column = (width * (u & 0xFFFF)) >> 16;
             const uint32_t row = last_row - ((height * (v & 0xFFFF)) >> 16);
             colour = texels[row * width + column];
+            keyed = colour == key;  // the texel itself, before any colour scales it
             u += du;
             v += dv;
         } else {
@@ -204,7 +206,7 @@ void RasterizerTemplateShaderBase::FillSpan(const Span& span) {
         }
         const int32_t d = DepthOf(z);
         z += dz;
-        if (kTextured && colour == key) continue;
+        if (keyed) continue;
         if (kDepth) {
             if (d > *depth) continue;
             // The buffer holds 16 bits; a depth beyond them (only from an absurd depth range) wraps.
@@ -257,6 +259,7 @@ void RasterizerTemplateShaderBase::FillSpanPerspective(const Span& span) {
         }
         for (int32_t i = 0; i < length; ++i, ++pixel, ++depth) {
             uint32_t colour = texels[(last_row - ((height * (v & 0xFFFF)) >> 16)) * width + ((width * (u & 0xFFFF)) >> 16)];
+            const bool keyed = colour == key;
             u += du;
             v += dv;
             if (kColored) {
@@ -267,7 +270,7 @@ void RasterizerTemplateShaderBase::FillSpanPerspective(const Span& span) {
             }
             const int32_t d = DepthOf(z);
             z += dz;
-            if (colour == key) continue;
+            if (keyed) continue;
             if (kDepth) {
                 if (d > *depth) continue;
                 *depth = static_cast<int16_t>(d);

@@ -88,7 +88,7 @@ TEST_F(Determinism, TheSceneHasTheSameBytesEveryTimeAndEverywhere) {
     // Enough of the scene is there to mean something: cubes, floor, background, keyed texel holes.
     EXPECT_GT(CountPixels(0), 5000);
     EXPECT_LT(CountPixels(0), 60000);
-    EXPECT_EQ(first, 0xfa3fba3b01883fe9ull) << "frame hash 0x" << std::hex << first;
+    EXPECT_EQ(first, 0x9ba78201078802f3ull) << "frame hash 0x" << std::hex << first;
     if (const char* dump = getenv("KORVANE_RASTER_DUMP")) {
         FILE* f = fopen(dump, "wb");
         fprintf(f, "P6 %d %d 255\n", width_, height_);

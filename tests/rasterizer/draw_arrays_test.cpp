@@ -164,6 +164,16 @@ TEST_F(DrawArraysTest, TheColourKeyLeavesPixelsUntouchedWhileEnabled) {
     SetColorKey(0x1234, false);
     DrawQuad(plain, true, false);
     EXPECT_EQ(CountPixels(0x1234), 64 * 48);
+    // The key is compared with the texel, not with the texel scaled by the vertex colour.
+    SetColorKey(0xF810, true);
+    paint(0x0F0F);
+    const float keyed_shaded[6] = {0, 0.9f, 0.5f, 0.5f, 0.5f, 0};
+    DrawQuad(keyed_shaded, true, true);
+    EXPECT_EQ(CountPixels(0x0F0F), 64 * 48);
+    PipelineRasterizer().perspective_correct = true;
+    DrawQuad(keyed_shaded, true, true);
+    EXPECT_EQ(CountPixels(0x0F0F), 64 * 48);
+    PipelineRasterizer().perspective_correct = false;
     // A keyed texel writes no depth either.
     EnableDepthTest(true);
     SetColorKey(0xF810, true);

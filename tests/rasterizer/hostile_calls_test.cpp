@@ -122,4 +122,19 @@ TEST_F(HostileCalls, AbsurdViewportsDepthRangesAndProjections) {
     CheckGuards();
 }
 
+TEST_F(HostileCalls, HugeCountsAreRefusedBeforeAnythingIsRead) {
+    const float three[12] = {0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, 0};
+    DrawArrays(4, INT32_MAX, three, false, false, false, false, false);
+    DrawArrays(6, (1 << 22) + 1, three, false, false, false, false, false);
+    DrawArrays(4, -5, three, false, false, false, false, false);
+    DrawArrays(4, 3, nullptr, false, false, false, false, false);
+    EXPECT_EQ(CountPixels(0), 320 * 240);
+    EXPECT_EQ(ReserveDrawLists(INT32_MAX), -1);
+    EXPECT_EQ(ReserveDrawLists(1 << 21), -1);
+    EXPECT_EQ(Pipeline().list_count, 0);
+    EXPECT_EQ(ReserveDrawLists(4), 0);
+    EXPECT_EQ(ReserveDrawLists(INT32_MAX - 2), -1);
+    EXPECT_EQ(Pipeline().list_count, 4);
+}
+
 }  // namespace
