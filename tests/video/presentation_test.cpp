@@ -66,6 +66,11 @@ TEST_F(OpenedVideo, ViewportSetsTheClipRectangleAndTheFlatPipeline) {
         {-10, 0, 100, 100, {0, 0, 100, 100}, {-10, 0, 100, 100}},
         {0, 200, 50, 100, {0, 200, 50, 40}, {0, 200, 50, 100}},
         {5, 6, 7, -1, {0, 0, 320, 240}, {5, 6, 320, 240}},
+        // Far-off viewports: the clip rectangle still lies inside the buffer.
+        {10, 10, INT32_MAX, INT32_MAX, {10, 10, 310, 230}, {10, 10, INT32_MAX, INT32_MAX}},
+        {INT32_MAX - 50, 0, 100, 100, {320, 0, 0, 100}, {INT32_MAX - 50, 0, 100, 100}},
+        {0, INT32_MAX, 100, 100, {0, 240, 100, 0}, {0, INT32_MAX, 100, 100}},
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, {0, 0, 320, 240}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
     };
     for (const Case& c : cases) {
         SetViewport(c.x, c.y, c.width, c.height);

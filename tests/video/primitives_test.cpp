@@ -99,6 +99,27 @@ TEST_F(Primitives, FillRectangleIsRelativeToTheViewportAndBlends) {
     EXPECT_EQ(Pixel(4, 3), 0);
 }
 
+// Viewports reaching towards INT_MAX: drawing stays inside the buffer and covers only the visible part.
+TEST_F(Primitives, FarOffViewportsKeepDrawingInsideTheBuffer) {
+    struct Case {
+        int32_t x, y, w, h;      // viewport
+        int32_t fill_w, fill_h;  // rectangle at (0, 0)
+        size_t filled;
+    };
+    const Case cases[] = {
+        {10, 10, INT32_MAX, INT32_MAX, 400, 300, 310u * 230u},
+        {INT32_MAX - 50, 0, 100, 100, 10, 10, 0u},
+        {0, INT32_MAX - 5, 100, 100, 10, 10, 0u},
+        {300, 230, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX, 20u * 10u},
+    };
+    for (const Case& c : cases) {
+        Clear(0);
+        SetViewport(c.x, c.y, c.w, c.h);
+        FillRectangle(0, 0, c.fill_w, c.fill_h, 0xFFFFFF);
+        EXPECT_EQ(PixelsEqualTo(0xFFFF).size(), c.filled) << c.x << "," << c.y;
+    }
+}
+
 TEST_F(Primitives, PlotPixelTestsTheWholeBufferNotTheClipSize) {
     Clear(0);
     SetViewport(10, 10, 20, 20);
