@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "files/case_paths.h"
 #include "files/pack_source.h"
 #include "frame/timing.h"
 #include "video/back_buffer.h"
@@ -81,7 +82,7 @@ int32_t WriteBgrPicture(const char* name, const uint8_t* pixels, int32_t width, 
     }
     if (IsMemoryFileName(name)) return 0;
     remove(name);
-    FILE* file = fopen(name, "wb");
+    FILE* file = OpenPictureForWriting(name);
     if (file == nullptr) {
         printf("can't write to file: %s\n", name);
         return 0;
