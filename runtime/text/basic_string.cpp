@@ -210,8 +210,33 @@ void BasicString::TrimControlTail() {
 // which are then trimmed by hand: a leading "0." loses its zero (".25"), trailing zeros go while more than
 // two characters follow the sign (so 0 gives ".0" and -0.0 gives "-.0"), and a point left at the end goes.
 // In exponent form only a point standing right before the 'e' is removed.
+namespace {
+
+// The "#" flag keeps all the significant digits of the exponent form: "%#.10g" of 9999999999.5 is
+// "1.000000000e+10". Some C libraries lose the zeros when rounding carries the value up to the power of ten
+// at which the exponent form takes over, and print "1.e+10"; the missing zeros are put back before the 'e'.
+void RestoreExponentZeros(char* buffer, int precision) {
+    char* exponent = strchr(buffer, 'e');
+    if (exponent == nullptr) return;
+    const size_t wanted = precision < 1 ? 1 : static_cast<size_t>(precision);
+    size_t digits = 0;
+    for (const char* c = buffer; c < exponent; ++c)
+        if (*c >= '0' && *c <= '9') ++digits;
+    // Zeros go after the point; without one the text is not what the flag asks for and is left alone.
+    const bool has_point = memchr(buffer, '.', static_cast<size_t>(exponent - buffer)) != nullptr;
+    if (digits >= wanted || digits == 0 || !has_point) return;
+    const size_t missing = wanted - digits;
+    const size_t length = strlen(buffer);
+    if (length + missing >= kNumberTextBufferSize) return;
+    memmove(exponent + missing, exponent, strlen(exponent) + 1);
+    memset(exponent, '0', missing);
+}
+
+}  // namespace
+
 char* NumberToText(double value, int precision, char* buffer) {
     snprintf(buffer, kNumberTextBufferSize, "%-#.*g", precision, value);
+    RestoreExponentZeros(buffer, precision);
     char* text = buffer[0] == '-' ? buffer + 1 : buffer;
     if (text[0] == '0' && text[1] == '.') memmove(text, text + 1, strlen(text));
     char* exponent = strchr(text, 'e');
