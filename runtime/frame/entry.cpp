@@ -1,16 +1,24 @@
 // The process entry and the top-level sequence. Kept in its own file so that test executables, which bring
 // their own main, never pull it out of the library.
+#include <new>
+
 #include "frame/finish.h"
 #include "frame/program.h"
 #include "frame/startup.h"
 
 void RunProgram() {
     g_startup_settings = StartupSettings();
-    RuntimeStartup("Lumora");
-    g_end_state.end_line = 0;
-    g_end_state.current_line = 0;
-    g_end_state.end_reason = 0;
-    ApplicationMain();
+    // An allocation that throws (the application's own, or a library's) and is not caught ends the program
+    // as runtime error 7 through the finish, instead of aborting past it.
+    try {
+        RuntimeStartup("Lumora");
+        g_end_state.end_line = 0;
+        g_end_state.current_line = 0;
+        g_end_state.end_reason = 0;
+        ApplicationMain();
+    } catch (const std::bad_alloc&) {
+        RaiseRuntimeError(kErrorChannelNumberOrAllocation);
+    }
     FinishProgram();
 }
 
