@@ -247,12 +247,12 @@ TEST(LineSegments, FarAwayEndPointsNeverWalkTheWholeSegment) {
         for (int round = 0; round < 50; ++round)
             for (int32_t a : far)
                 for (int32_t b : far) {
-                    DrawLineSegment(a, b, -a / 2, b / 3 + 7, 0xFFFFFF);
+                    DrawLineSegment(a, b, -(a / 2), b / 3 + 7, 0xFFFFFF);
                     DrawLineSegment(a, 100, b, 101, 0xFFFFFF);
                 }
         puts("drawn");
     });
-    EXPECT_EQ(result.signal, 0);
-    EXPECT_EQ(result.output, "drawn\n");
+    EXPECT_EQ(result.signal, 0) << result.errors;
+    EXPECT_EQ(result.output, "drawn\n") << result.errors;
 }
 
