@@ -11,6 +11,7 @@
 #include <cstring>
 #include <new>
 
+#include "frame/command_line.h"
 #include "frame/program.h"
 #include "video/image_files.h"
 #include "video/sprite.h"
