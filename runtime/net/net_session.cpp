@@ -7,6 +7,8 @@
 #include "net/net_session.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -124,6 +126,12 @@ bool SendMessageOnClient(NetSession& session, uint8_t type, uint16_t target, uin
     std::string bytes;
     AppendWireMessage(bytes, type, target, sender, payload, length);
     return SendOnClient(session, bytes);
+}
+
+// Session messages are small and each goes out whole in one send: waiting to gather more only adds latency.
+void SendAtOnce(int32_t slot) {
+    const int on = 1;
+    Sockets().set_option(SocketDescriptor(slot), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
 // Everything the session thread owns: the host's connection table and the client connection's reader.
@@ -250,6 +258,7 @@ private:
                 SocketClose(slot);
                 continue;
             }
+            SendAtOnce(slot);
             connections_.emplace_back();
             connections_.back().slot = slot;
             connections_.back().descriptor = SocketDescriptor(slot);
@@ -476,6 +485,7 @@ bool RunQuery(NetSession& session, uint8_t type, const void* payload, uint32_t l
 
 int32_t SessionPort(int32_t port) { return port < 1 ? kDefaultSessionPort : port; }
 
+
 }  // namespace
 
 void CreateNetSession() {
@@ -533,6 +543,7 @@ int32_t HostSession(int32_t port) {
         StopSession(session);
         return 0;
     }
+    SendAtOnce(client);
     {
         SessionLock hold(session);
         session.client_slot = client;
@@ -553,6 +564,7 @@ int32_t JoinSession(const BasicString& host, int32_t port) {
         StopSession(session);
         return 0;
     }
+    SendAtOnce(client);
     {
         SessionLock hold(session);
         session.client_slot = client;

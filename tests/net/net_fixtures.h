@@ -162,16 +162,17 @@ public:
         message.payload[message.length] = 0;
         return true;
     }
-    // True when the host closed the connection within timeout_ms (whatever it sent before is skipped).
+    // True when the host closed the connection within timeout_ms (whatever it sent before is skipped); 0 looks
+    // once without waiting.
     bool ClosedByHost(int timeout_ms) {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         char block[4096];
-        while (std::chrono::steady_clock::now() < deadline) {
+        do {
             pollfd wait{descriptor_, POLLIN, 0};
-            if (poll(&wait, 1, 50) <= 0) continue;
+            if (poll(&wait, 1, timeout_ms > 0 ? 50 : 0) <= 0) continue;
             const ssize_t count = recv(descriptor_, block, sizeof(block), 0);
             if (count == 0 || (count < 0 && errno == ECONNRESET)) return true;
-        }
+        } while (std::chrono::steady_clock::now() < deadline);
         return false;
     }
 

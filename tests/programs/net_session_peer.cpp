@@ -12,7 +12,9 @@
 //   running                        "running: R"
 //   touch FILE | waitfile FILE     makes FILE / waits up to 20 s for it: "waitfile FILE: yes|no"
 //   leave | sleep MS
+//   die                            ends the process at once with SIGKILL, as a crash or a pulled plug would
 // The program then ends through EndProgram.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -99,6 +101,9 @@ void RunStep(const std::vector<std::string>& words) {
     } else if (verb == "leave") {
         LeaveSession();
         printf("leave\n");
+    } else if (verb == "die") {
+        fflush(stdout);
+        kill(getpid(), SIGKILL);
     } else if (verb == "sleep") {
         Pause(Number(words, 1));
     } else {
