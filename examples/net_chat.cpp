@@ -25,23 +25,25 @@ void Say(const std::string& line) {
     if (g_lines.size() > 12) g_lines.pop_front();
 }
 
-// "host [port]" or "join HOST [port]" from the command line; false when it is neither.
+bool g_hosting = false;
+
+// "host [port]" or "join HOST [port]" after the program's own name on the command line; false when it is
+// neither, or the session did not start.
 bool StartSession() {
     char role[16] = {}, host[256] = {};
     int port = 0;
     const BasicString command_line = GetCommandLine();
     const char* line = command_line.c_str();
-    if (sscanf(line, "%15s", role) != 1) return false;
+    if (sscanf(line, "%*s %15s", role) != 1) return false;
     if (strcmp(role, "host") == 0) {
-        sscanf(line, "%*s %d", &port);
+        sscanf(line, "%*s %*s %d", &port);
+        g_hosting = true;
         return HostSession(port) == 1;
     }
-    if (strcmp(role, "join") == 0 && sscanf(line, "%*s %255s %d", host, &port) >= 1)
+    if (strcmp(role, "join") == 0 && sscanf(line, "%*s %*s %255s %d", host, &port) >= 1)
         return JoinSession(BasicString(host), port) == 1;
     return false;
 }
-
-bool IsHosting() { return strncmp(GetCommandLine().c_str(), "host", 4) == 0; }
 
 }  // namespace
 
@@ -51,7 +53,7 @@ void ApplicationMain() {
         EndProgram();
     }
     char name[32];
-    snprintf(name, sizeof(name), "player-%d", IsHosting() ? 1 : 2);
+    snprintf(name, sizeof(name), "player-%d", g_hosting ? 1 : 2);
     const int32_t me = CreatePlayer(BasicString(name));
     if (me == 0) {
         puts("the host gave no player id");
