@@ -3,6 +3,7 @@
 // others.
 #include "net/net_session.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "frame/finish.h"
+#include "frame/startup.h"
+#include "frame/system_calls.h"
 #include "net/net_fixtures.h"
 #include "net/sockets.h"
 #include "support/scratch.h"
@@ -173,6 +177,30 @@ TEST_F(LiveSession, ThreeProcessesAllTextsArriveOnceAndAKilledClientIsReportedAs
               std::string::npos)
         << results[2].output;
     EXPECT_EQ(results[2].signal, SIGKILL);
+}
+
+TEST(SessionShutdown, TheRuntimesShutdownStopsARunningSessionAndClosesTheProgramsSockets) {
+    const int port = FreeLoopbackPort();
+    const ProcessResult result = RunInChild([port] {
+        System().exec_program = [](const char*, const char*) { return -1; };
+        System().run_shell = [](const char*) { return 0; };
+        RuntimeStartup("Test");
+        NetInit();
+        const int32_t own = UdpOpen(0);
+        const int own_descriptor = SocketDescriptor(own);
+        const int32_t hosted = HostSession(port);
+        const int32_t player = CreatePlayer(BasicString("a"));
+        printf("host=%d player=%d\n", hosted, player);
+        ShutdownRuntime();
+        printf("session=%d users=%d own=%d open=%d\n", g_net_session != nullptr, NetUserCount(), SocketDescriptor(own),
+               fcntl(own_descriptor, F_GETFD) != -1);
+        // The port is free again at once.
+        printf("listen=%d\n", TcpListen(port) >= 0);
+        fflush(stdout);
+        _exit(0);
+    });
+    EXPECT_NE(result.output.find("host=1 player=101\nsession=0 users=0 own=-1 open=0\nlisten=1\n"), std::string::npos)
+        << result.output;
 }
 
 // Hostile peers against a host in this process. A well-behaved wire client keeps talking to the host's own
