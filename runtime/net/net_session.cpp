@@ -217,11 +217,13 @@ private:
         if (is_host_) {
             // While not accepting, pending connections stay in the backlog and must not wake every pass.
             if (accepting_) waits_.push_back(pollfd{SocketDescriptor(server_slot_), POLLIN, 0});
+            first_connection_wait_ = waits_.size();
             for (const HostConnection& connection : connections_) {
                 const short events = connection.outbox.size() > connection.outbox_sent ? POLLIN | POLLOUT : POLLIN;
                 waits_.push_back(pollfd{connection.descriptor, events, 0});
             }
         }
+        for (pollfd& wait : waits_) wait.revents = 0;
         Sockets().wait_for_events(waits_.data(), waits_.size(), kPassWaitMs);
         if (waits_[0].revents & POLLIN) {
             char drain[64];
@@ -230,12 +232,18 @@ private:
         }
     }
 
+    // Whether a connection needs reading this pass: something arrived, or half a message may have stalled.
+    bool HasTraffic(size_t wait_index, const MessageReader& reader) const {
+        return waits_[wait_index].revents != 0 || reader.InsideMessage();
+    }
+
     void ReadClientConnection(std::vector<SessionMessage>& messages) {
         const int descriptor = SocketDescriptor(client_slot_);
         if (descriptor < 0) {
             client_lost_ = true;
             return;
         }
+        if (!HasTraffic(1, client_reader_)) return;
         DescriptorSource source(descriptor);
         for (int i = 0; i < kMessagesPerPass; ++i) {
             const MessageReader::Outcome outcome = client_reader_.Read(source, MonotonicMs(), incoming_);
@@ -269,7 +277,9 @@ private:
         const uint32_t now = MonotonicMs();
         for (size_t index = 0; index < connections_.size(); ++index) {
             HostConnection& connection = connections_[index];
-            if (connection.broken) continue;
+            // Connections accepted during this pass were not waited on; they are read from the next one.
+            const size_t wait_index = first_connection_wait_ + index;
+            if (connection.broken || wait_index >= waits_.size() || !HasTraffic(wait_index, connection.reader)) continue;
             DescriptorSource source(connection.descriptor);
             for (int i = 0; i < kMessagesPerPass; ++i) {
                 const MessageReader::Outcome outcome = connection.reader.Read(source, now, incoming_);
@@ -340,6 +350,7 @@ private:
     SessionMessage incoming_;
     std::vector<HostConnection> connections_;
     std::vector<pollfd> waits_;
+    size_t first_connection_wait_ = 0;
 };
 
 void* SessionThreadMain(void* argument) {
