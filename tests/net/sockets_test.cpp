@@ -163,6 +163,12 @@ TEST_F(SocketTraffic, DatagramsGoToTheGivenAddressAndBroadcastIsOn) {
     socklen_t size = sizeof(broadcast);
     getsockopt(SocketDescriptor(sender), SOL_SOCKET, SO_BROADCAST, &broadcast, &size);
     EXPECT_EQ(broadcast, 1);
+    int32_t peer = 5;
+    EXPECT_EQ(TcpAccept(receiver, peer), -1);  // nothing to accept on a datagram slot
+    EXPECT_EQ(NetLastError(), 0);
+    const int32_t listener = TcpListen(FreeLoopbackPort());
+    EXPECT_EQ(TcpAccept(listener, peer), -1);  // nobody is waiting
+    EXPECT_EQ(NetLastError(), EAGAIN);
     EXPECT_EQ(SocketSendTo(sender, BasicString("ping"), 0, 0), -1);
     EXPECT_EQ(SocketSend(sender, BasicString("ping")), -1);  // a datagram needs an address
     EXPECT_EQ(SocketSendTo(sender, BasicString("ping"), 0x7F000001, port), 4);
