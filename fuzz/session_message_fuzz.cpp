@@ -10,7 +10,7 @@
 
 namespace {
 
-class PieceSource : public ByteSource {
+class PieceSource : public MessageByteSource {
 public:
     PieceSource(const uint8_t* data, size_t size, uint32_t piece) : data_(data), size_(size), piece_(piece) {}
     int32_t Receive(uint8_t* into, uint32_t most) override {

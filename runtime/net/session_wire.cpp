@@ -72,7 +72,7 @@ int32_t DescriptorSource::Receive(uint8_t* into, uint32_t most) {
     }
 }
 
-MessageReader::Outcome MessageReader::Read(ByteSource& source, uint32_t now_ms, SessionMessage& message) {
+MessageReader::Outcome MessageReader::Read(MessageByteSource& source, uint32_t now_ms, SessionMessage& message) {
     for (;;) {
         // The first 8 bytes carry the length; then the rest, L + 8 in all.
         uint32_t wanted = kMessageHeaderSize + 1;

@@ -70,14 +70,14 @@ inline void AppendWireMessage(std::string& out, const SessionMessage& message) {
 }
 
 // Where a reader takes its bytes: > 0 bytes given, 0 the peer closed, -2 nothing there now, -1 an error.
-class ByteSource {
+class MessageByteSource {
 public:
-    virtual ~ByteSource() = default;
+    virtual ~MessageByteSource() = default;
     virtual int32_t Receive(uint8_t* into, uint32_t most) = 0;
 };
 
-// A ByteSource over a socket descriptor (non-blocking).
-class DescriptorSource : public ByteSource {
+// A MessageByteSource over a socket descriptor (non-blocking).
+class DescriptorSource : public MessageByteSource {
 public:
     explicit DescriptorSource(int descriptor) : descriptor_(descriptor) {}
     int32_t Receive(uint8_t* into, uint32_t most) override;
@@ -95,7 +95,7 @@ public:
         kBroken,   // a length over 1024, or the rest of a message not there within two seconds
     };
     // Reads what is there, up to the end of one message. now_ms is a monotonic clock in milliseconds.
-    Outcome Read(ByteSource& source, uint32_t now_ms, SessionMessage& message);
+    Outcome Read(MessageByteSource& source, uint32_t now_ms, SessionMessage& message);
     // True while part of a message has been received.
     bool InsideMessage() const { return have_ > 0; }
 

@@ -45,7 +45,7 @@ TEST(SessionWire, PlayerRecordIs148BytesWithAlwaysTerminatedName) {
 }
 
 // Gives the bytes of a stream in pieces of a set size, then "nothing yet" or the close.
-class PieceSource : public ByteSource {
+class PieceSource : public MessageByteSource {
 public:
     PieceSource(std::string bytes, uint32_t piece, bool close_at_end)
         : bytes_(std::move(bytes)), piece_(piece), close_at_end_(close_at_end) {}
