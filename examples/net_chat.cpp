@@ -8,6 +8,7 @@
 #include <deque>
 #include <string>
 
+#include "frame/command_line.h"
 #include "frame/program.h"
 #include "input/input_device.h"
 #include "net/net_session.h"
