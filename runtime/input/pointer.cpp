@@ -68,6 +68,13 @@ Sample WeightedPosition() {
 
 void Deliver(PointerState& state) { memcpy(g_filter.delivered, state, sizeof(g_filter.delivered)); }
 
+// The values delivered last time, without their movement: movement counts only in the report that measured
+// it, so a report that takes no new position (rate-limited, released, off the screen) moves by nothing.
+void PreviousReport(PointerState& state) {
+    memcpy(state, g_filter.delivered, sizeof(PointerState));
+    state[3] = state[4] = state[5] = 0;
+}
+
 }  // namespace
 
 PointerSampler& PointerSampling() { return g_sampler; }
@@ -84,9 +91,7 @@ int32_t ReadPointer(PointerState& state) {
         memset(state, 0, sizeof(PointerState));
         return 0;
     }
-    // A report that is not fresh repeats the movement last delivered: the state starts from the values
-    // delivered last time either way.
-    memcpy(state, g_filter.delivered, sizeof(PointerState));
+    PreviousReport(state);
     const int64_t now = g_sampler.wall_ms();
     if (now - g_filter.last_sample_ms < 6) return 1;
     g_filter.last_sample_ms = now;
@@ -105,7 +110,7 @@ int32_t ReadPointer(PointerState& state) {
             return 1;
         }
         if (sample.x < 0 || sample.x > 319 || sample.y < 0 || sample.y > 239) {
-            memcpy(state, g_filter.delivered, sizeof(PointerState));
+            PreviousReport(state);
             return 1;
         }
         KeepSample(sample);
