@@ -7,7 +7,28 @@
 
 FrameTimers g_frame_timers;
 
-double TickNow() { return static_cast<double>(System().read_ticks()); }
+namespace {
+
+// The tick count as the system gives it is 32 bits wide. Each time a reading comes out far below the one
+// before (by more than half the range), the count has wrapped, and 2^32 is added to every reading from then
+// on. A small step back is not a wrap and is taken as it is.
+struct TickExtension {
+    uint32_t last_reading = 0;
+    uint64_t wrapped = 0;
+};
+
+TickExtension g_ticks;
+
+}  // namespace
+
+double TickNow() {
+    const uint32_t reading = System().read_ticks();
+    if (reading < g_ticks.last_reading && g_ticks.last_reading - reading > 0x80000000u) g_ticks.wrapped += 1ull << 32;
+    g_ticks.last_reading = reading;
+    return static_cast<double>(g_ticks.wrapped + reading);
+}
+
+void ResetTickClock() { g_ticks = TickExtension(); }
 
 float GetTimer() {
     const float elapsed = static_cast<float>(g_frame_timers.last_frame - g_frame_timers.previous_frame);

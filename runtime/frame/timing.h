@@ -15,7 +15,11 @@ struct FrameTimers {
 
 extern FrameTimers g_frame_timers;
 
+// Tick time in milliseconds. The 32-bit tick count wraps after 49.7 days; TickNow keeps counting across the
+// wrap, so deadlines and timers compare correctly on either side of it.
 double TickNow();
+// Forgets the wraps counted so far (for tests that drive the clock by hand).
+void ResetTickClock();
 // Milliseconds between the last two presented frames; 1.0 when that is not positive.
 float GetTimer();
 // Milliseconds since the end of start-up.
