@@ -298,3 +298,29 @@ TEST(WaitingCommands, WaitKeyReturnsAfterAPressAndReleaseAndEndsOnQuit) {
 }
 
 }  // namespace
+
+namespace {
+
+// SDL 1.2's event queue holds 127 events. The keyboard stand-in drains it at every read, so that a window
+// full of mouse moves cannot crowd out a later close of the window, which then ends the program normally.
+TEST(ButtonDevice, KeyboardStandInDrainsTheEventQueueSoAWindowCloseIsNotLost) {
+    const ProcessResult result = RunInChild([] {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(32, 32, 16, 0) == nullptr) return;
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        for (int i = 0; i < 300; ++i) SDL_PushEvent(&motion);
+        uint32_t word = 7;
+        const bool read = ReadButtonSource(ButtonSourceKind::kKeyboard, -1, word);
+        printf("read=%d word=%u\n", read ? 1 : 0, word);
+        SDL_Event close = {};
+        close.type = SDL_QUIT;
+        printf("close queued=%d\n", SDL_PushEvent(&close) == 0 ? 1 : 0);
+        fflush(stdout);
+        ReadButtonSource(ButtonSourceKind::kKeyboard, -1, word);
+        puts("still running");
+    });
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "read=1 word=0\nclose queued=1\n");
+}
+
+}  // namespace
