@@ -66,6 +66,7 @@ void CutToDirectory(BasicString& path) {
 int RuntimeStartup(const char* caption) {
     System().run_shell("clear");
     RegisterFinishAtExit();
+    InstallStopSignalHandlers();
     SDL_Init(SDL_INIT_TIMER);
 
     puts("Init GFX");

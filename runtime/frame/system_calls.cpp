@@ -2,8 +2,10 @@
 #include "frame/system_calls.h"
 
 #include <SDL.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 
@@ -19,11 +21,26 @@ void ExitProcess(int status) { exit(status); }
 
 uint32_t ReadTicks() { return SDL_GetTicks(); }
 
+volatile sig_atomic_t g_stop_requested = 0;
+
+// The first signal is only noted. A second one finds the first still unanswered: the program is not looking,
+// so the signal's default action ends it. (signal and raise are safe inside a handler.)
+void NoteStopRequest(int signal_number) {
+    if (g_stop_requested) {
+        signal(signal_number, SIG_DFL);
+        raise(signal_number);
+        return;
+    }
+    g_stop_requested = 1;
+}
+
+// A signal cuts a sleep short; the sleep goes on for the rest of its time unless the signal asked to stop.
 void Sleep(uint32_t ms) {
     timespec duration;
     duration.tv_sec = ms / 1000;
     duration.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
-    nanosleep(&duration, nullptr);
+    while (nanosleep(&duration, &duration) != 0 && errno == EINTR && !g_stop_requested) {
+    }
 }
 
 ssize_t ReadLink(const char* path, char* buffer, size_t size) { return readlink(path, buffer, size); }
@@ -36,3 +53,17 @@ SystemCalls g_calls = kDefaultCalls;
 SystemCalls& System() { return g_calls; }
 
 void ResetSystemCalls() { g_calls = kDefaultCalls; }
+
+void InstallStopSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = NoteStopRequest;
+    sigemptyset(&action.sa_mask);
+    // Reads restart; sleeps are cut short and look at the request themselves.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+bool StopRequested() { return g_stop_requested != 0; }
+
+void ClearStopRequest() { g_stop_requested = 0; }

@@ -1,6 +1,7 @@
 // Clock, timers and frame pacing.
 #include "frame/timing.h"
 
+#include "frame/program.h"
 #include "frame/system_calls.h"
 #include "input/window_events.h"
 #include "video/video_context.h"
@@ -40,10 +41,15 @@ float GetTimerAll() { return static_cast<float>(TickNow() - g_frame_timers.progr
 void WaitMs(float ms) {
     const float end = GetTimerAll() + ms;
     while (GetTimerAll() < end) {
+        if (StopRequested()) EndProgram();
     }
 }
 
-void SleepMs(uint32_t ms) { System().sleep_ms(ms); }
+// Ctrl-C or SIGTERM cuts a sleep short and ends the program, also one that does nothing but sleep and wait.
+void SleepMs(uint32_t ms) {
+    System().sleep_ms(ms);
+    if (StopRequested()) EndProgram();
+}
 
 double FramePeriodFor(int32_t frames_per_second) {
     return frames_per_second > 0 ? 1000.0 / frames_per_second : 2.0;

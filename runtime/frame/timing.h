@@ -24,7 +24,8 @@ void ResetTickClock();
 float GetTimer();
 // Milliseconds since the end of start-up.
 float GetTimerAll();
-// Busy-waits until GetTimerAll has advanced by ms.
+// Busy-waits until GetTimerAll has advanced by ms. Both waits end the program when Ctrl-C or SIGTERM asked
+// for a stop.
 void WaitMs(float ms);
 void SleepMs(uint32_t ms);
 // Changes the frame period (1000 / whole frames per second, or 2 ms for rates below 1); the deadline stays.

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "frame/system_calls.h"
 #include "input/input_device.h"
 #include "input/joystick.h"
 #include "input/waiting.h"
@@ -186,18 +187,35 @@ TEST_F(ButtonFile, JoystickCommands) {
     EXPECT_STREQ(JoystickName(-1).c_str(), "");
 }
 
-TEST(ButtonDevice, WithoutDeviceOrStandInEveryReadFails) {
+uint32_t g_ticks_now = 0;
+uint32_t TicksNow() { return g_ticks_now; }
+
+// Without device or stand-in every read fails and all buttons read as released. The message comes with the
+// first failure and then at most once a second of the runtime's clock, however often the program reads.
+TEST(ButtonDevice, WithoutDeviceOrStandInReadsFailWithAMessageAtMostOnceASecond) {
     const ProcessResult result = RunInChild([] {
         unsetenv("KORVANE_GPIO");
+        System().read_ticks = TicksNow;
+        g_ticks_now = 5000;
         CreateInputDevice();
         OpenButtonDevice();
         printf("|%d|", KeyState(28));
-        ReadButtonWord();
+        const struct {
+            uint32_t at;
+            int reads;
+        } steps[] = {{5000, 10000}, {5999, 1}, {6000, 1}, {6001, 500}, {6999, 1}, {7000, 3}, {9500, 1}};
+        for (const auto& step : steps) {
+            g_ticks_now = step.at;
+            printf("%u:", step.at);
+            for (int i = 0; i < step.reads; ++i) ReadButtonWord();
+        }
         printf("word=%u cursor=%d\n", g_input_device->button_word, g_input_device->cursor_flag);
         ReleaseInputDevice();
     });
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, "GPIO device not presentGPIO READ ERROR\n|0|GPIO READ ERROR\nword=0 cursor=0\n");
+    EXPECT_EQ(result.output,
+              "GPIO device not presentGPIO READ ERROR\n|0|5000:5999:6000:GPIO READ ERROR\n6001:6999:"
+              "7000:GPIO READ ERROR\n9500:GPIO READ ERROR\nword=0 cursor=0\n");
 }
 
 TEST(ButtonDevice, KeyboardStandInMapsArrowsAndOneKeyPerButton) {
