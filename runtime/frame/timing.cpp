@@ -1,6 +1,9 @@
 // Clock, timers and frame pacing.
 #include "frame/timing.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "frame/program.h"
 #include "frame/system_calls.h"
 #include "input/window_events.h"
@@ -20,16 +23,45 @@ struct TickExtension {
 
 TickExtension g_ticks;
 
+struct FixedClock {
+    bool in_use = false;
+    double now = 0;
+};
+
+FixedClock g_fixed_clock;
+int64_t g_frame_number = 0;
+
+// Moves the fixed clock on by ms; nothing else moves it.
+void AdvanceFixedClock(double ms) {
+    if (ms > 0) g_fixed_clock.now += ms;
+}
+
 }  // namespace
 
 double TickNow() {
+    if (g_fixed_clock.in_use) return g_fixed_clock.now;
     const uint32_t reading = System().read_ticks();
     if (reading < g_ticks.last_reading && g_ticks.last_reading - reading > 0x80000000u) g_ticks.wrapped += 1ull << 32;
     g_ticks.last_reading = reading;
     return static_cast<double>(g_ticks.wrapped + reading);
 }
 
-void ResetTickClock() { g_ticks = TickExtension(); }
+void ResetTickClock() {
+    g_ticks = TickExtension();
+    g_fixed_clock.now = 0;
+}
+
+void UseFixedClock(bool fixed) {
+    g_fixed_clock.in_use = fixed;
+    g_fixed_clock.now = 0;
+}
+
+bool FixedClockInUse() { return g_fixed_clock.in_use; }
+
+void UseFixedClockIfAsked() {
+    const char* value = getenv("KORVANE_FIXED_CLOCK");
+    if (value != nullptr && value[0] != 0 && strcmp(value, "0") != 0) UseFixedClock(true);
+}
 
 float GetTimer() {
     const float elapsed = static_cast<float>(g_frame_timers.last_frame - g_frame_timers.previous_frame);
@@ -40,14 +72,22 @@ float GetTimerAll() { return static_cast<float>(TickNow() - g_frame_timers.progr
 
 void WaitMs(float ms) {
     const float end = GetTimerAll() + ms;
+    // The fixed clock jumps by the time asked for; single-precision rounding of the timer may leave it a
+    // fraction short, which the loop's 1 ms steps make up.
+    if (g_fixed_clock.in_use) AdvanceFixedClock(ms);
     while (GetTimerAll() < end) {
         if (StopRequested()) EndProgram();
+        if (g_fixed_clock.in_use) AdvanceFixedClock(1.0);
     }
 }
 
 // Ctrl-C or SIGTERM cuts a sleep short and ends the program, also one that does nothing but sleep and wait.
 void SleepMs(uint32_t ms) {
-    System().sleep_ms(ms);
+    if (g_fixed_clock.in_use) {
+        AdvanceFixedClock(ms);
+    } else {
+        System().sleep_ms(ms);
+    }
     if (StopRequested()) EndProgram();
 }
 
@@ -75,6 +115,17 @@ void AdvanceFrameTimers() {
 double PaceToDeadline(double& deadline, double period) {
     const double start = TickNow();
     double now;
+    if (g_fixed_clock.in_use) {
+        // Window events are still drained once, for a quit request; then the frame has taken one period.
+        if (PollWindowEvents() == 0) return 0.0;
+        AdvanceFixedClock(period);
+        now = TickNow();
+        deadline += period;
+        if (period > 0) {
+            while (deadline < now) deadline += period;
+        }
+        return (now - start) + 1.0;
+    }
     for (;;) {
         if (PollWindowEvents() == 0) return 0.0;
         now = TickNow();
@@ -92,4 +143,17 @@ double PaceToDeadline(double& deadline, double period) {
         while (deadline < now) deadline += period;
     }
     return (now - start) + 1.0;
+}
+
+double PaceIdleFrame() {
+    if (g_video_context == nullptr) return 1.0;
+    return PaceToDeadline(g_video_context->next_deadline, g_video_context->frame_period);
+}
+
+int64_t FrameNumber() { return g_frame_number; }
+
+void StartFrameNumbers() { g_frame_number = 1; }
+
+void AdvanceFrameNumber() {
+    if (g_frame_number > 0) ++g_frame_number;
 }

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "frame/program.h"
+#include "input/input_replay.h"
 #include "input/window_events.h"
 
 namespace {
@@ -49,6 +50,8 @@ uint32_t ButtonWordFromKeys(const uint8_t* keys) {
 }
 
 ButtonSourceKind OpenButtonSource(int32_t& handle) {
+    handle = -1;
+    if (ReplayInUse()) return ButtonSourceKind::kReplay;
     handle = open(kGpioDevice, O_RDWR | O_NONBLOCK);
     if (handle >= 0) return ButtonSourceKind::kDevice;
     const char* stand_in = getenv("KORVANE_GPIO");
@@ -79,6 +82,9 @@ bool ReadButtonSource(ButtonSourceKind kind, int32_t handle, uint32_t& word) {
             // A quit request (the window closed, Escape) is a normal end.
             if (PollWindowEvents() == 0) EndProgram();
             word = ButtonWordFromKeys(SDL_GetKeyState(nullptr));
+            return true;
+        case ButtonSourceKind::kReplay:
+            word = ReplayedButtonWord();
             return true;
         case ButtonSourceKind::kNone:
             break;

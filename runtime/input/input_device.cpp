@@ -8,6 +8,7 @@
 #include "frame/program.h"
 #include "frame/system_calls.h"
 #include "frame/timing.h"
+#include "input/input_replay.h"
 
 InputDevice* g_input_device = nullptr;
 
@@ -26,6 +27,7 @@ void CreateInputDevice() {
 
 void ReleaseInputDevice() {
     if (g_input_device == nullptr) return;
+    CloseInputReplayAndRecording();
     if (g_input_device->device_handle >= 0) {
         CloseButtonSource(g_input_device->source, g_input_device->device_handle);
         g_input_device->device_handle = -1;
@@ -39,6 +41,13 @@ void ReleaseInputDevice() {
 void OpenButtonDevice() {
     if (g_input_device == nullptr) return;
     InputDevice& device = *g_input_device;
+    // A replay or recording asked for that cannot be had is a failed start: a test run must not go on with
+    // input other than the one it names.
+    if (!OpenInputReplayAndRecording()) {
+        fflush(stdout);
+        System().exit_process(1);
+        return;
+    }
     device.joystick_count = 1;
     device.source = OpenButtonSource(device.device_handle);
     if (device.source == ButtonSourceKind::kNone) printf("GPIO device not present");
@@ -77,6 +86,7 @@ void ReadButtonWord() {
     } else {
         ReportReadError(device);
     }
+    NoteButtonWordRead(device.button_word);
 }
 
 JoystickState JoystickFromWord(uint32_t w) {

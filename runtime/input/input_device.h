@@ -46,7 +46,8 @@ void CreateInputDevice();
 // Closes the device (handle -1, pointer availability -1, cursor flag 1) and frees the object.
 void ReleaseInputDevice();
 
-// Opens "/dev/GPIO" (or its stand-in) and marks one joystick and a pointer as present.
+// Opens "/dev/GPIO" (or its stand-in, or the replay) and marks one joystick and a pointer as present. A replay
+// or recording named by the environment that cannot be used ends the program with status 1.
 void OpenButtonDevice();
 // Reads the 4-byte button word; on any other outcome leaves 0 and prints "GPIO READ ERROR" (for the first
 // failure, then at most once a second). A stop asked for by Ctrl-C or SIGTERM ends the program here.

@@ -185,4 +185,37 @@ TEST_F(SimulatedClock, TheTickWrapIsHarmless) {
     EXPECT_GE(GetTimerAll(), 45.0f);
 }
 
+// The fixed clock moves by exactly one period per paced frame and by the time asked for in sleeps and waits,
+// without sleeping and without reading the system's ticks.
+TEST_F(SimulatedClock, TheFixedClockMovesByFramesSleepsAndWaitsOnly) {
+    UseFixedClock(true);
+    const double period = 1000.0 / 60;
+    ResetFrameTimers();
+    EXPECT_EQ(TickNow(), 0.0);
+    double deadline = 0.0;
+    for (int frame = 1; frame <= 3; ++frame) {
+        AdvanceFrameTimers();
+        EXPECT_DOUBLE_EQ(PaceToDeadline(deadline, period), period + 1.0);
+        EXPECT_DOUBLE_EQ(TickNow(), frame * period);
+        EXPECT_DOUBLE_EQ(deadline, frame * period);
+    }
+    AdvanceFrameTimers();
+    EXPECT_FLOAT_EQ(GetTimer(), static_cast<float>(period));
+    SleepMs(250);
+    EXPECT_DOUBLE_EQ(TickNow(), 3 * period + 250.0);
+    const float before = GetTimerAll();
+    WaitMs(40.5f);
+    EXPECT_GE(GetTimerAll(), before + 40.5f);
+    EXPECT_LT(GetTimerAll(), before + 41.5f);
+    // A sleep longer than a frame leaves the deadline behind; the next frame lands on the grid again.
+    PaceToDeadline(deadline, period);
+    const double frames = deadline / period;
+    EXPECT_NEAR(frames, std::round(frames), 1e-9);
+    EXPECT_GE(deadline, TickNow());
+    EXPECT_TRUE(g_sleeps.empty());
+    EXPECT_EQ(g_reads, 0u);
+    UseFixedClock(false);
+    EXPECT_FALSE(FixedClockInUse());
+}
+
 }  // namespace
