@@ -23,14 +23,28 @@ uint32_t ReadTicks() { return SDL_GetTicks(); }
 
 volatile sig_atomic_t g_stop_requested = 0;
 
-// The first signal is only noted. A second one finds the first still unanswered: the program is not looking,
-// so the signal's default action ends it. (signal and raise are safe inside a handler.)
+volatile sig_atomic_t g_stop_second = 0;  // CLOCK_MONOTONIC seconds when the request was noted
+
+int MonotonicSecond() {
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int>(now.tv_sec);
+}
+
+// The first signal is only noted. One that comes at least two clock seconds later finds the first still
+// unanswered: the program is not looking, so the signal's default action ends it. One that comes at once is
+// the same request delivered again (`timeout` signals the program and then its whole process group) and is
+// only noted. (clock_gettime, signal and raise are safe inside a handler.)
 void NoteStopRequest(int signal_number) {
+    const int second = MonotonicSecond();
     if (g_stop_requested) {
-        signal(signal_number, SIG_DFL);
-        raise(signal_number);
+        if (second - g_stop_second >= 2) {
+            signal(signal_number, SIG_DFL);
+            raise(signal_number);
+        }
         return;
     }
+    g_stop_second = second;
     g_stop_requested = 1;
 }
 

@@ -44,4 +44,29 @@ TEST(StopSignals, InterruptAndTerminateEndAnyProgramThroughTheFinish) {
     }
 }
 
+// The same signal twice at once is one request (timeout signals the program, then its whole process group);
+// a program that never looks at the runtime is ended the signal's default way by a second signal later.
+TEST(StopSignals, ARepeatedSignalIsOneRequestUnlessTheProgramNeverLooks) {
+    struct Case {
+        const char* mode;
+        const char* pause;  // between the two signals
+        std::string status;
+    };
+    const Case cases[] = {{"keys", "0", "status=77"}, {"frames", "0", "status=77"}, {"busy", "3", "status=143"}};
+    for (const Case& c : cases) {
+        TemporaryDirectory folder;
+        const std::string program = folder.File("probe");
+        CopyFileTo(TestProgramPath("run_probe"), program);
+        CopyFileTo(TestProgramPath("launcher_stub"), folder.File("gp2xmenu"));
+        const std::string script = "'" + program + "' & pid=$!; sleep 1; kill -TERM $pid; sleep " + c.pause +
+                                   "; kill -TERM $pid; wait $pid; echo status=$?";
+        const ProcessResult result =
+            RunProgram({"/bin/sh", "-c", script},
+                       {"KORVANE_PROBE=" + std::string(c.mode), "KORVANE_GPIO=", "TERM=", "SDL_VIDEODRIVER=dummy",
+                        "SDL_AUDIODRIVER=dummy", "KORVANE_LAUNCHER_LOG=" + folder.File("launcher.log")},
+                       folder.path(), 30);
+        EXPECT_NE(result.output.find(c.status + "\n"), std::string::npos) << c.mode << "\n" << result.output.substr(0, 2000);
+    }
+}
+
 }  // namespace

@@ -3,7 +3,9 @@
 //   "keys":    only asks for keys, never presents a frame (as the screen light does);
 //   "frames":  presents frames;
 //   "sleep":   sleeps in long steps;
+//   "busy":    computes for ever without calling the runtime;
 //   "numbers": prints random numbers and the runtime's timers, then ends.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +39,9 @@ void ApplicationMain() {
             PresentFrame();
         } else if (strcmp(mode, "sleep") == 0) {
             SleepMs(100000);
+        } else if (strcmp(mode, "busy") == 0) {
+            for (volatile uint64_t spin = 0;; spin = spin + 1) {
+            }
         }
     }
 }
