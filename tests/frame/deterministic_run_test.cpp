@@ -159,6 +159,12 @@ TEST(DeterministicRun, TheSeedAndTheFixedClockMakeNumbersAndTimersRepeat) {
     EXPECT_NE(numbers("43"), first);
     // Three frames take three periods; the last frame one; a 250 ms sleep and a 40 ms wait exactly that.
     EXPECT_NE(first.find("\nframes=50.000 timer=16.667 sleep+wait=290.000\n"), std::string::npos) << first;
+    // A seed that is not a whole number is said to be so, and the clock seeds instead.
+    const ProcessResult wrong = probe.Run({"KORVANE_PROBE=numbers", "KORVANE_SEED=12abc"});
+    EXPECT_EQ(wrong.exit_status, 0);
+    EXPECT_NE(wrong.output.find("KORVANE_SEED \"12abc\" is not a whole number: the seed comes from the clock\n"),
+              std::string::npos)
+        << wrong.output;
 }
 
 }  // namespace
