@@ -40,6 +40,9 @@ seed_corpus() {
       convert -size 6x4 gradient:black-white "PNG8:$corpus/palette.png"
       convert -size 5x3 xc:"rgba(0,0,255,0.5)" "PNG32:$corpus/rgba.png"
       convert -size 8x8 gradient: -interlace PNG "$corpus/interlaced.png" ;;
+    input_script_fuzz)
+      printf 'korvane-input 1\n# frame word x y buttons\n5 00000040 10 20 1\n9 0007ffff\nend 40\n' >"$corpus/steps.txt"
+      printf 'korvane-input 1\n30 00000100\nhold\n' >"$corpus/hold.txt" ;;
   esac
 }
 
