@@ -23,7 +23,8 @@ uint32_t ReadTicks() { return SDL_GetTicks(); }
 
 volatile sig_atomic_t g_stop_requested = 0;
 
-volatile sig_atomic_t g_stop_second = 0;  // CLOCK_MONOTONIC seconds when the request was noted
+volatile sig_atomic_t g_stop_second = 0;    // CLOCK_MONOTONIC seconds when the request was noted
+volatile sig_atomic_t g_stop_answered = 0;  // the runtime has seen the request and is ending the program
 
 int MonotonicSecond() {
     timespec now;
@@ -31,14 +32,15 @@ int MonotonicSecond() {
     return static_cast<int>(now.tv_sec);
 }
 
-// The first signal is only noted. One that comes at least two clock seconds later finds the first still
-// unanswered: the program is not looking, so the signal's default action ends it. One that comes at once is
-// the same request delivered again (`timeout` signals the program and then its whole process group) and is
-// only noted. (clock_gettime, signal and raise are safe inside a handler.)
+// The first signal is only noted. A later one, when the runtime has still not seen the first after two clock
+// seconds, finds a program that is not looking: the signal's default action ends it. One that comes at once is
+// the same request delivered again (`timeout` signals the program and then its whole process group), and one
+// that comes while the program is already finishing is left to the finish; both are only noted.
+// (clock_gettime, signal and raise are safe inside a handler.)
 void NoteStopRequest(int signal_number) {
     const int second = MonotonicSecond();
     if (g_stop_requested) {
-        if (second - g_stop_second >= 2) {
+        if (!g_stop_answered && second - g_stop_second >= 2) {
             signal(signal_number, SIG_DFL);
             raise(signal_number);
         }
@@ -78,6 +80,13 @@ void InstallStopSignalHandlers() {
     sigaction(SIGTERM, &action, nullptr);
 }
 
-bool StopRequested() { return g_stop_requested != 0; }
+bool StopRequested() {
+    if (!g_stop_requested) return false;
+    g_stop_answered = 1;
+    return true;
+}
 
-void ClearStopRequest() { g_stop_requested = 0; }
+void ClearStopRequest() {
+    g_stop_requested = 0;
+    g_stop_answered = 0;
+}

@@ -58,8 +58,9 @@ TEST(StopSignals, ARepeatedSignalIsOneRequestUnlessTheProgramNeverLooks) {
         const std::string program = folder.File("probe");
         CopyFileTo(TestProgramPath("run_probe"), program);
         CopyFileTo(TestProgramPath("launcher_stub"), folder.File("gp2xmenu"));
-        const std::string script = "'" + program + "' & pid=$!; sleep 1; kill -TERM $pid; sleep " + c.pause +
-                                   "; kill -TERM $pid; wait $pid; echo status=$?";
+        const std::string pause = c.pause[0] == '0' ? "" : std::string(" sleep ") + c.pause + ";";
+        const std::string script = "'" + program + "' & pid=$!; sleep 1; kill -TERM $pid;" + pause +
+                                   " kill -TERM $pid; wait $pid; echo status=$?";
         const ProcessResult result =
             RunProgram({"/bin/sh", "-c", script},
                        {"KORVANE_PROBE=" + std::string(c.mode), "KORVANE_GPIO=", "TERM=", "SDL_VIDEODRIVER=dummy",
