@@ -185,6 +185,8 @@ void RasterizerTemplateShaderBase::FillSpan(const Span& span) {
     const uint32_t width = static_cast<uint32_t>(texture_width_);
     const uint32_t height = static_cast<uint32_t>(texture_height_), last_row = height - 1;
     const uint32_t key = key_;
+    // Unrolled by 8: the loop's own counting and branching spread over eight pixels.
+#pragma GCC unroll 8
     for (; pixel != pixel_end; ++pixel, ++depth) {
         uint32_t colour;
         bool keyed = false;
@@ -257,6 +259,7 @@ void RasterizerTemplateShaderBase::FillSpanPerspective(const Span& span) {
             du = static_cast<uint32_t>(ShiftRight(static_cast<int32_t>(u_end - u) * inverse_length, 16));
             dv = static_cast<uint32_t>(ShiftRight(static_cast<int32_t>(v_end - v) * inverse_length, 16));
         }
+#pragma GCC unroll 8
         for (int32_t i = 0; i < length; ++i, ++pixel, ++depth) {
             uint32_t colour = texels[(last_row - ((height * (v & 0xFFFF)) >> 16)) * width + ((width * (u & 0xFFFF)) >> 16)];
             const bool keyed = colour == key;

@@ -8,9 +8,13 @@
 #include <limits>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "pipeline_fixture.h"
 #include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
+#include "support/process_runner.h"
 
 namespace {
 
@@ -135,6 +139,29 @@ TEST_F(HostileCalls, HugeCountsAreRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(ReserveDrawLists(4), 0);
     EXPECT_EQ(ReserveDrawLists(INT32_MAX - 2), -1);
     EXPECT_EQ(Pipeline().list_count, 4);
+}
+
+// In a child whose address space is nearly full, a table of a million lists cannot be had: the pipeline
+// calls its failure handler (the runtime's start-up installs runtime error 7) and reserves nothing.
+TEST(PipelineMemory, AFailedAllocationCallsTheHandlerAndReservesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs an unlimited address space";
+#else
+    const ProcessResult result = RunInChild([] {
+        SetPipelineAllocationFailureHandler([] { printf("handler called\n"); });
+        long pages = 0, resident = 0;
+        FILE* statm = fopen("/proc/self/statm", "r");
+        if (statm == nullptr || fscanf(statm, "%ld %ld", &pages, &resident) != 2) _exit(3);
+        fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (16 << 20);
+        const rlimit cap = {limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(4);
+        printf("first %d\n", ReserveDrawLists(1 << 20));
+        printf("count %d\n", Pipeline().list_count);
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.output, "handler called\nfirst -1\ncount 0\n");
+#endif
 }
 
 }  // namespace
