@@ -191,6 +191,7 @@ void RunMesa(benchmark::State& state, const Scene& scene, Fill fill) {
     }
     state.SetItemsProcessed(state.iterations() * scene.pixels);
     state.counters["covered"] = CoveredPixels(target->colour);
+    state.SetLabel(reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 }
 
 const Scene& Scene200() {

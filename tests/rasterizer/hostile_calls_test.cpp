@@ -126,6 +126,28 @@ TEST_F(HostileCalls, AbsurdViewportsDepthRangesAndProjections) {
     CheckGuards();
 }
 
+// Corners far beyond what the projection produces, handed straight to the rasterizer.
+TEST_F(HostileCalls, DirectCallsWithCornersFarAway) {
+    swr::RasterizerSubdivAffine& r = PipelineRasterizer();
+    r.SelectVariant(false, true, true);
+    const int32_t far[] = {INT32_MIN, -(1 << 30), -(1 << 24) - 1, 0, 100, (1 << 24) + 1, INT32_MAX};
+    for (int32_t x : far)
+        for (int32_t y : far) {
+            const swr::TransformedVertex a = ScreenVertex(x, y), b = ScreenVertex(3000, 100), c = ScreenVertex(-y, x);
+            r.DrawTriangle(a, b, c);
+            r.DrawTriangle(c, b, a);
+            r.DrawLine(a, c);
+            r.DrawPoint(a);
+        }
+    // Within reach, a line across the whole screen is drawn once per column.
+    r.SelectVariant(false, false, false);
+    r.DrawLine(ScreenVertex(-(1 << 23), 50 * 16), ScreenVertex(1 << 23, 50 * 16));
+    int row_pixels = 0;
+    for (int x = 0; x < 320; ++x) row_pixels += Pixel(x, 50) != 0;
+    EXPECT_EQ(row_pixels, 320);
+    CheckGuards();
+}
+
 TEST_F(HostileCalls, HugeCountsAreRefusedBeforeAnythingIsRead) {
     const float three[12] = {0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, 0};
     DrawArrays(4, INT32_MAX, three, false, false, false, false, false);
