@@ -133,7 +133,8 @@ TEST_F(HostileCalls, DirectCallsWithCornersFarAway) {
     const int32_t far[] = {INT32_MIN, -(1 << 30), -(1 << 24) - 1, 0, 100, (1 << 24) + 1, INT32_MAX};
     for (int32_t x : far)
         for (int32_t y : far) {
-            const swr::TransformedVertex a = ScreenVertex(x, y), b = ScreenVertex(3000, 100), c = ScreenVertex(-y, x);
+            const swr::TransformedVertex a = ScreenVertex(x, y), b = ScreenVertex(3000, 100),
+                                        c = ScreenVertex(y == INT32_MIN ? INT32_MAX : -y, x);
             r.DrawTriangle(a, b, c);
             r.DrawTriangle(c, b, a);
             r.DrawLine(a, c);
