@@ -17,6 +17,7 @@
 #include "frame/timing.h"
 #include "input/input_device.h"
 #include "net/net_session.h"
+#include "rasterizer/pipeline.h"
 #include "scene3d/scene.h"
 #include "sound/sound_device.h"
 #include "text/random.h"
@@ -88,6 +89,8 @@ int RuntimeStartup(const char* caption) {
     SDL_Init(SDL_INIT_TIMER);
 
     puts("Init GFX");
+    // The 3D pipeline allocates its batches and draw lists as they grow; running out is runtime error 7.
+    SetPipelineAllocationFailureHandler([] { RaiseRuntimeError(kErrorChannelNumberOrAllocation); });
     g_video_context = new RevuDIVavuduri();
     if (!g_video_context->OpenVideo(g_startup_settings.screen_width, g_startup_settings.screen_height,
                                     g_startup_settings.frame_rate))
