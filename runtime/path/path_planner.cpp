@@ -1,7 +1,9 @@
 // The A* planner's node pool, open list and search, and FindPath over the runtime's numeric arrays.
 #include "path/path_planner.h"
 
+#include <algorithm>
 #include <cfloat>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -21,6 +23,26 @@ inline float OrderingKey(float g, float weight, int32_t manhattan) {
     const float pull = weight * (h - g);
     return g + pull;
 }
+
+// Division by the grid width without a divide instruction in the search loop: for cells below 2^31,
+// cell / width = (cell * m) >> s with s = 32 + ceil(log2(width)) and m = ceil(2^s / width), since m * width
+// exceeds 2^s by less than width <= 2^(s-32). m has at most 33 bits, so the product fits 64.
+class RowDivider {
+public:
+    explicit RowDivider(int32_t width) {
+        int32_t log2 = 0;
+        while ((int64_t{1} << log2) < width) ++log2;
+        shift_ = 32 + log2;
+        // 2^s + width - 1 stays below 2^64: s is at most 63 for widths below 2^31.
+        const uint64_t power = uint64_t{1} << shift_;
+        multiplier_ = (power + static_cast<uint32_t>(width) - 1) / static_cast<uint32_t>(width);
+    }
+    int32_t Divide(int32_t cell) const { return static_cast<int32_t>((static_cast<uint64_t>(cell) * multiplier_) >> shift_); }
+
+private:
+    uint64_t multiplier_;
+    int32_t shift_;
+};
 
 float ClampWeight(float weight) {
     if (!(weight > 0.0f)) return 0.0f;   // also NaN
@@ -62,8 +84,13 @@ void NodeFactory::Release() {
 
 bool FixedDeque::Create(int32_t capacity, NodeFactory::Node* nodes) {
     Release();
-    entries_ = static_cast<Entry*>(malloc(static_cast<size_t>(capacity) * sizeof(Entry)));
-    if (entries_ == nullptr) return false;
+    // 64 bits: the byte count overflows a 32-bit size_t for the largest capacities.
+    const uint64_t bytes = (static_cast<uint64_t>(capacity) + kFirst) * sizeof(Entry);
+    if (bytes > SIZE_MAX) return false;
+    void* block = nullptr;
+    if (posix_memalign(&block, 64, static_cast<size_t>(bytes)) != 0) return false;
+    block_ = static_cast<Entry*>(block);
+    entries_ = block_ + kFirst;
     capacity_ = capacity;
     nodes_ = nodes;
     size_ = 0;
@@ -72,17 +99,37 @@ bool FixedDeque::Create(int32_t capacity, NodeFactory::Node* nodes) {
 }
 
 void FixedDeque::Release() {
-    free(entries_);
+    free(block_);
+    block_ = nullptr;
     entries_ = nullptr;
     nodes_ = nullptr;
     capacity_ = 0;
     size_ = 0;
 }
 
+uint64_t FixedDeque::NextKey(float f) {
+    if (next_order_ == UINT32_MAX) Renumber();
+    uint32_t bits;
+    memcpy(&bits, &f, sizeof(bits));
+    return static_cast<uint64_t>(bits) << 32 | next_order_++;
+}
+
+// Numbers the entries 0, 1, 2, ... in key order. A sorted array is a heap, and the new numbers keep every
+// pair of entries in the order they had.
+void FixedDeque::Renumber() {
+    std::sort(entries_, entries_ + size_, [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    for (int32_t position = 0; position < size_; ++position) {
+        Entry entry = entries_[position];
+        entry.key = (entry.key & 0xFFFFFFFF00000000u) | static_cast<uint32_t>(position);
+        Place(position, entry);
+    }
+    next_order_ = static_cast<uint32_t>(size_);
+}
+
 void FixedDeque::SiftUp(int32_t position, Entry entry) {
     while (position > 0) {
-        const int32_t parent = (position - 1) / 2;
-        if (!Before(entry, entries_[parent])) break;
+        const int32_t parent = (position - 1) / 4;
+        if (entries_[parent].key < entry.key) break;
         Place(position, entries_[parent]);
         position = parent;
     }
@@ -91,14 +138,31 @@ void FixedDeque::SiftUp(int32_t position, Entry entry) {
 
 void FixedDeque::SiftDown(int32_t position, Entry entry) {
     for (;;) {
-        // 64 bits: 2 * position + 1 overflows 32 for the largest capacities.
-        const int64_t first_child = 2 * static_cast<int64_t>(position) + 1;
+        // 64 bits: 4 * position + 1 overflows 32 for the largest capacities.
+        const int64_t first_child = 4 * static_cast<int64_t>(position) + 1;
         if (first_child >= size_) break;
-        int32_t child = static_cast<int32_t>(first_child);
-        if (child + 1 < size_ && Before(entries_[child + 1], entries_[child])) ++child;
-        if (!Before(entries_[child], entry)) break;
-        Place(position, entries_[child]);
-        position = child;
+        const int32_t first = static_cast<int32_t>(first_child);
+        int32_t best = first;
+        uint64_t best_key = entries_[first].key;
+        if (first_child + 4 <= size_) {
+            // All four children there: a choice without branches that the processor could mispredict.
+            for (int32_t child = first + 1; child < first + 4; ++child) {
+                const uint64_t key = entries_[child].key;
+                best = key < best_key ? child : best;
+                best_key = key < best_key ? key : best_key;
+            }
+        } else {
+            for (int32_t child = first + 1; child < size_; ++child) {
+                const uint64_t key = entries_[child].key;
+                if (key < best_key) {
+                    best = child;
+                    best_key = key;
+                }
+            }
+        }
+        if (entry.key < best_key) break;
+        Place(position, entries_[best]);
+        position = best;
     }
     Place(position, entry);
 }
@@ -106,7 +170,7 @@ void FixedDeque::SiftDown(int32_t position, Entry entry) {
 bool FixedDeque::Push(int32_t cell, float f) {
     if (size_ >= capacity_) return false;
     const int32_t position = size_++;
-    SiftUp(position, Entry{f, cell, next_order_++});
+    SiftUp(position, Entry{NextKey(f), cell, 0});
     return true;
 }
 
@@ -120,9 +184,9 @@ int32_t FixedDeque::PopFront() {
 
 void FixedDeque::Update(int32_t cell, float f) {
     const int32_t position = static_cast<int32_t>(nodes_[cell].place - 1);
-    const Entry entry{f, cell, next_order_++};
+    const Entry entry{NextKey(f), cell, 0};
     // The new insertion number alone moves an entry back behind its equals, so the key may go either way.
-    if (position > 0 && Before(entry, entries_[(position - 1) / 2]))
+    if (position > 0 && entry.key < entries_[(position - 1) / 4].key)
         SiftUp(position, entry);
     else
         SiftDown(position, entry);
@@ -243,6 +307,7 @@ bool AStarPlanner::SearchWith() {
     const float diagonal_factor = settings_.diagonal_sqrt2 ? 1.41421f : 1.0f;
     const float* costs = settings_.costs;
     NodeFactory::Node* nodes = factory_.nodes();
+    const RowDivider rows(width);
 
     while (!open_list_.Empty()) {
         const int32_t cell = open_list_.PopFront();
@@ -255,7 +320,8 @@ bool AStarPlanner::SearchWith() {
             return true;
         }
         const float g = nodes[cell].g;
-        const int32_t x = cell % width, y = cell / width;
+        const int32_t y = rows.Divide(cell);
+        const int32_t x = cell - y * width;
         for (int move = 0; move < kMoveCount; ++move) {
             const int32_t nx = x + moves[move].dx, ny = y + moves[move].dy;
             if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;

@@ -19,7 +19,7 @@
 // on a 1024 x 1024 grid quadratic in the number of open and closed nodes. Here:
 // - NodeFactory holds one node per cell in a single zero-filled block, so finding the node of a cell is an
 //   index, and a node records where it is (nowhere yet, in the open list at some position, or closed).
-// - FixedDeque, the open list, is a binary heap keyed by (f, insertion number). The insertion number grows
+// - FixedDeque, the open list, is a 4-ary heap keyed by (f, insertion number). The insertion number grows
 //   with every insertion and re-insertion, so the heap pops nodes in exactly the order a list sorted by f,
 //   with later insertions placed after equal keys, would give them up. The node's recorded position makes
 //   membership a field read and an update a sift up or down.
@@ -87,8 +87,14 @@ private:
     int32_t handed_out_ = 0;
 };
 
-// The open list: a fixed-capacity binary heap of cells keyed by (f, insertion number), smallest first. It
-// keeps each node's place up to date with the node's position in the heap.
+// The open list: a fixed-capacity 4-ary heap of cells keyed by (f, insertion number), smallest first. It keeps
+// each node's place up to date with the node's position in the heap.
+//
+// A key is one 64-bit number: the bits of f above a 32-bit insertion number. f is never negative (g >= 0 and
+// the weight is at most 1), and the bits of non-negative floats order as the floats do, so one integer
+// comparison orders by f and then by insertion. Should the insertion numbers run out, the entries are
+// numbered again from 0 in their order, which keeps every comparison as it was. Four children per entry and
+// 16-byte entries put the children of an entry in one 64-byte cache line.
 class FixedDeque {
 public:
     FixedDeque() = default;
@@ -107,18 +113,23 @@ public:
     int32_t PopFront();
     // Gives a node in the list a new f and a new insertion number, as if it were taken out and put back.
     void Update(int32_t cell, float f);
-    size_t AllocatedBytes() const { return entries_ ? static_cast<size_t>(capacity_) * sizeof(Entry) : 0; }
+    // The insertion number the next insertion gets (tests start near the end of the numbers with it).
+    void SetNextInsertionNumber(uint32_t number) { next_order_ = number; }
+    size_t AllocatedBytes() const { return block_ ? (static_cast<size_t>(capacity_) + kFirst) * sizeof(Entry) : 0; }
     void Release();
 
 private:
     struct Entry {
-        float f;
+        uint64_t key;   // the bits of f, then the insertion number
         int32_t cell;
-        uint64_t order;   // insertion number
+        int32_t unused;
     };
-    static bool Before(const Entry& a, const Entry& b) {
-        return a.f < b.f || (a.f == b.f && a.order < b.order);
-    }
+    // The root sits at block position kFirst, so that the children of entry i (4i+1 to 4i+4) start at a block
+    // position divisible by 4: one aligned cache line.
+    static constexpr int32_t kFirst = 3;
+
+    uint64_t NextKey(float f);
+    void Renumber();
     void Place(int32_t position, const Entry& entry) {
         entries_[position] = entry;
         nodes_[entry.cell].place = static_cast<uint32_t>(position) + 1;
@@ -126,11 +137,12 @@ private:
     void SiftUp(int32_t position, Entry entry);
     void SiftDown(int32_t position, Entry entry);
 
-    Entry* entries_ = nullptr;
+    Entry* block_ = nullptr;
+    Entry* entries_ = nullptr;   // block_ + kFirst
     NodeFactory::Node* nodes_ = nullptr;
     int32_t size_ = 0;
     int32_t capacity_ = 0;
-    uint64_t next_order_ = 0;
+    uint32_t next_order_ = 0;
 };
 
 // The closed set: the closed mark of each node.
