@@ -136,31 +136,34 @@ void FixedDeque::SiftUp(int32_t position, Entry entry) {
     Place(position, entry);
 }
 
+int32_t FixedDeque::SmallestChild(int32_t first) const {
+    int32_t best = first;
+    uint64_t best_key = entries_[first].key;
+    if (first + 4 <= size_) {
+        // All four children there: a choice without branches that the processor could mispredict.
+        for (int32_t child = first + 1; child < first + 4; ++child) {
+            const uint64_t key = entries_[child].key;
+            best = key < best_key ? child : best;
+            best_key = key < best_key ? key : best_key;
+        }
+    } else {
+        for (int32_t child = first + 1; child < size_; ++child) {
+            if (entries_[child].key < best_key) {
+                best = child;
+                best_key = entries_[child].key;
+            }
+        }
+    }
+    return best;
+}
+
 void FixedDeque::SiftDown(int32_t position, Entry entry) {
     for (;;) {
         // 64 bits: 4 * position + 1 overflows 32 for the largest capacities.
         const int64_t first_child = 4 * static_cast<int64_t>(position) + 1;
         if (first_child >= size_) break;
-        const int32_t first = static_cast<int32_t>(first_child);
-        int32_t best = first;
-        uint64_t best_key = entries_[first].key;
-        if (first_child + 4 <= size_) {
-            // All four children there: a choice without branches that the processor could mispredict.
-            for (int32_t child = first + 1; child < first + 4; ++child) {
-                const uint64_t key = entries_[child].key;
-                best = key < best_key ? child : best;
-                best_key = key < best_key ? key : best_key;
-            }
-        } else {
-            for (int32_t child = first + 1; child < size_; ++child) {
-                const uint64_t key = entries_[child].key;
-                if (key < best_key) {
-                    best = child;
-                    best_key = key;
-                }
-            }
-        }
-        if (entry.key < best_key) break;
+        const int32_t best = SmallestChild(static_cast<int32_t>(first_child));
+        if (entry.key < entries_[best].key) break;
         Place(position, entries_[best]);
         position = best;
     }
@@ -174,11 +177,22 @@ bool FixedDeque::Push(int32_t cell, float f) {
     return true;
 }
 
+// The last entry, which takes the root's place, nearly always belongs near the bottom again: the hole is
+// first walked down to a leaf along the smallest children, without comparing against it, and the last entry
+// then rises from there, usually by a step or none.
 int32_t FixedDeque::PopFront() {
     const int32_t cell = entries_[0].cell;
     nodes_[cell].place = NodeFactory::kDetached;
     --size_;
-    if (size_ > 0) SiftDown(0, entries_[size_]);
+    if (size_ == 0) return cell;
+    int32_t hole = 0;
+    for (;;) {
+        const int64_t first_child = 4 * static_cast<int64_t>(hole) + 1;
+        if (first_child >= size_) break;
+        hole = SmallestChild(static_cast<int32_t>(first_child));
+        Place(static_cast<int32_t>((hole - 1) / 4), entries_[hole]);
+    }
+    SiftUp(hole, entries_[size_]);
     return cell;
 }
 
@@ -276,6 +290,8 @@ void AStarPlanner::Reset() {
     if (start == nullptr) return;   // a pool of no nodes: the search finds the open list empty
     start->g = 0.0f;
     start->parent = -1;
+    const float start_raw = settings_.costs[start_cell_];
+    start->cost = Passable(start_raw) ? 1.0f + start_raw / max_cost_ : 0.0f;
     const int32_t manhattan = Distance(settings_.goal_x, settings_.start_x) + Distance(settings_.goal_y, settings_.start_y);
     if (!open_list_.Push(start_cell_, OrderingKey(0.0f, settings_.weight, manhattan)))
         NodeHashTable::Remove(*start);
@@ -288,8 +304,9 @@ bool AStarPlanner::Search() {
 
 // Neighbours in the order the search examines them: with diagonals (x-1, y-1), (x, y-1), (x+1, y-1), (x+1, y),
 // (x-1, y), (x-1, y+1), (x, y+1), (x+1, y+1); without, the four straight ones in the same order.
+// Flattened: the open list's operations are inlined into the loop, which saves a call per push and pop.
 template <bool kDiagonal>
-bool AStarPlanner::SearchWith() {
+__attribute__((flatten)) bool AStarPlanner::SearchWith() {
     struct Move {
         int32_t dx, dy;
         bool diagonal;
@@ -326,15 +343,23 @@ bool AStarPlanner::SearchWith() {
             const int32_t nx = x + moves[move].dx, ny = y + moves[move].dy;
             if (nx < 0 || nx >= width || ny < 0 || ny >= height) continue;
             const int32_t next = nx + width * ny;
-            const float raw = costs[next];
-            if (!Passable(raw)) continue;
-            const float cost = 1.0f + raw / max_cost;
-            const float next_g = g + (kDiagonal && moves[move].diagonal ? cost * diagonal_factor : cost);
             NodeFactory::Node* node = &nodes[next];
             const uint32_t place = node->place;
+            // A cell is normalised once, when its node is made; a cell with a node is passable (or the start,
+            // which no step can reach more cheaply than its cost 0).
+            float cost;
+            if (place == NodeFactory::kNoNode) {
+                const float raw = costs[next];
+                if (!Passable(raw)) continue;
+                cost = 1.0f + raw / max_cost;
+            } else {
+                cost = node->cost;
+            }
+            const float next_g = g + (kDiagonal && moves[move].diagonal ? cost * diagonal_factor : cost);
             if (place == NodeFactory::kNoNode) {
                 node = factory_.NewNode(next);
                 if (node == nullptr) return false;
+                node->cost = cost;
             } else if (!(next_g < node->g)) {
                 continue;
             }

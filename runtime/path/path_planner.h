@@ -18,7 +18,8 @@
 // classes keep their roles, but a sorted list found by a linear scan and a 256-bucket hash make a search
 // on a 1024 x 1024 grid quadratic in the number of open and closed nodes. Here:
 // - NodeFactory holds one node per cell in a single zero-filled block, so finding the node of a cell is an
-//   index, and a node records where it is (nowhere yet, in the open list at some position, or closed).
+//   index, and a node records where it is (nowhere yet, in the open list at some position, or closed) and
+//   its cell's normalised cost, worked out once when the node is made.
 // - FixedDeque, the open list, is a 4-ary heap keyed by (f, insertion number). The insertion number grows
 //   with every insertion and re-insertion, so the heap pops nodes in exactly the order a list sorted by f,
 //   with later insertions placed after equal keys, would give them up. The node's recorded position makes
@@ -54,6 +55,7 @@ public:
         float g;          // cost from the start
         int32_t parent;   // the parent's cell, -1 for the start
         uint32_t place;   // kNoNode, kDetached, kClosed, or the position in the open list plus 1
+        float cost;       // the cell's normalised cost, 1 + c/M
     };
     static constexpr uint32_t kNoNode = 0;              // not handed out yet (the block starts zero-filled)
     static constexpr uint32_t kDetached = 0xFFFFFFFEu;  // handed out, in neither list
@@ -134,6 +136,8 @@ private:
         entries_[position] = entry;
         nodes_[entry.cell].place = static_cast<uint32_t>(position) + 1;
     }
+    // The child with the smallest key among those from first on (at most four).
+    int32_t SmallestChild(int32_t first) const;
     void SiftUp(int32_t position, Entry entry);
     void SiftDown(int32_t position, Entry entry);
 
