@@ -172,8 +172,10 @@ void FixedDeque::SiftDown(int32_t position, Entry entry) {
 
 bool FixedDeque::Push(int32_t cell, float f) {
     if (size_ >= capacity_) return false;
+    // The key first: a renumbering moves the entries there are.
+    const uint64_t key = NextKey(f);
     const int32_t position = size_++;
-    SiftUp(position, Entry{NextKey(f), cell, 0});
+    SiftUp(position, Entry{key, cell, 0});
     return true;
 }
 
@@ -197,8 +199,9 @@ int32_t FixedDeque::PopFront() {
 }
 
 void FixedDeque::Update(int32_t cell, float f) {
-    const int32_t position = static_cast<int32_t>(nodes_[cell].place - 1);
+    // The key first: a renumbering moves the entries there are.
     const Entry entry{NextKey(f), cell, 0};
+    const int32_t position = static_cast<int32_t>(nodes_[cell].place - 1);
     // The new insertion number alone moves an entry back behind its equals, so the key may go either way.
     if (position > 0 && entry.key < entries_[(position - 1) / 4].key)
         SiftUp(position, entry);

@@ -189,6 +189,9 @@ public:
     float MaxCost() const { return max_cost_; }
     // Nodes taken from the open list by the last search.
     int64_t ExpandedNodes() const { return expanded_nodes_; }
+    // The insertion number the open list hands out next; Configure starts it at 0. (Tests start it near the
+    // end of the numbers to reach the renumbering.)
+    void SetNextInsertionNumber(uint32_t number) { open_list_.SetNextInsertionNumber(number); }
     // Bytes the pool and the open list hold.
     size_t AllocatedBytes() const { return factory_.AllocatedBytes() + open_list_.AllocatedBytes(); }
 

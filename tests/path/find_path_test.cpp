@@ -116,6 +116,37 @@ TEST(FindPath, WeightZeroOnAUniformGridTakesTheFewestSteps) {
     }
 }
 
+TEST(FindPath, LongAndWideGridsPlaceEveryCellRight) {
+    // Rows far wider than any screen: the planner finds a cell's row without a divide instruction, and a
+    // wrong row would send the path through the wrong cells.
+    struct Case {
+        int32_t width, height, sx, sy, gx, gy;
+    };
+    const Case cases[] = {{100000, 1, 0, 0, 99999, 0}, {1, 100000, 0, 99999, 0, 0}, {65537, 3, 65536, 0, 0, 2},
+                          {3, 65537, 2, 0, 0, 65536}, {1025, 1023, 1024, 0, 0, 1022}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+        // Everything blocked but a corridor along the first row or column and then along the last.
+        FloatArray costs;
+        costs.DimArray(c.width, c.height);
+        for (int32_t x = 0; x < c.width; ++x) costs.elements[x + c.width * c.sy] = 3.0f;
+        for (int32_t y = 0; y < c.height; ++y) costs.elements[c.gx + c.width * y] = 3.0f;
+        FloatArray path;
+        const int32_t steps = std::abs(c.gx - c.sx) + std::abs(c.gy - c.sy);
+        ASSERT_EQ(FindPath(costs, path, 0.5f, c.sx, c.sy, c.gx, c.gy), steps + 1);
+        const Points points = PointsOf(path);
+        ASSERT_EQ(points.size(), static_cast<size_t>(steps + 1));
+        for (size_t k = 0; k < points.size(); ++k) {
+            ASSERT_TRUE(points[k].second == c.sy || points[k].first == c.gx) << k;
+            if (k > 0) {
+                ASSERT_TRUE(Adjacent(points[k - 1], points[k])) << k;
+            }
+        }
+        EXPECT_EQ(points.front(), Point(c.sx, c.sy));
+        EXPECT_EQ(points.back(), Point(c.gx, c.gy));
+    }
+}
+
 TEST(FindPath, FailsWithoutTouchingThePathArray) {
     struct Case {
         const char* name;

@@ -32,6 +32,7 @@ struct SearchOptions {
     bool diagonal_sqrt2 = true;
     int32_t node_pool_size = 0;
     int32_t open_list_capacity = 0;
+    uint32_t first_insertion_number = 0;
 };
 
 Outcome RunLiteral(const RandomGrid& grid, const SearchOptions& options) {
@@ -78,6 +79,7 @@ Outcome RunPlanner(const RandomGrid& grid, const SearchOptions& options) {
     AStarPlanner planner;
     Outcome outcome;
     if (!planner.Configure(settings)) return outcome;
+    planner.SetNextInsertionNumber(options.first_insertion_number);
     planner.Reset();
     outcome.found = planner.Search();
     outcome.expanded = planner.ExpandedNodes();
@@ -143,6 +145,20 @@ TEST(LiteralSameness, DiagonalMovesExpandInTheSameOrder) {
                 options.diagonal_sqrt2 = sqrt2;
                 ExpectSameOutcome(RunPlanner(grid, options), RunLiteral(grid, options));
             }
+        }
+    }
+}
+
+TEST(LiteralSameness, InsertionNumbersRunningOutKeepTheOrder) {
+    // The open list numbers its entries afresh when the 32-bit insertion numbers run out mid-search.
+    for (uint32_t seed = 3000; seed < 3060; ++seed) {
+        const RandomGrid grid = MakeRandomGrid(seed, 40, CostKind::kFewValues);
+        for (uint32_t left : {1u, 7u, 100u}) {
+            SCOPED_TRACE(grid.description + ", " + std::to_string(left) + " numbers left");
+            SearchOptions options;
+            options.weight = seed % 2 ? 1.0f : 0.25f;
+            options.first_insertion_number = UINT32_MAX - left;
+            ExpectSameOutcome(RunPlanner(grid, options), RunLiteral(grid, options));
         }
     }
 }
