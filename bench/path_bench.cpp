@@ -38,11 +38,15 @@ void* operator new(size_t size) {
     }
     return block;
 }
+// The replaced operator new takes its blocks from malloc, so free is the matching release here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* block) noexcept {
     if (block != nullptr && g_count_allocations) g_allocated_now -= malloc_usable_size(block);
     free(block);
 }
 void operator delete(void* block, size_t) noexcept { operator delete(block); }
+#pragma GCC diagnostic pop
 
 namespace {
 
