@@ -132,6 +132,28 @@ TEST(LiteralSameness, FindPathFindsTheLiteralAlgorithmsPathsOnRandomGrids) {
     EXPECT_LT(found, searches);
 }
 
+TEST(LiteralSameness, LargerGridsLikeTheBenchmarksGiveTheSamePaths) {
+    // Costs 1..10 with a fifth of the cells blocked, corner to corner, as the benchmarks search them.
+    for (const int32_t side : {128, 256}) {
+        std::mt19937 random(static_cast<uint32_t>(side));
+        std::uniform_int_distribution<int32_t> cost(1, 10), percent(0, 99);
+        RandomGrid grid;
+        grid.width = grid.height = side;
+        grid.costs.resize(static_cast<size_t>(side) * side);
+        for (float& c : grid.costs) c = percent(random) < 20 ? 0.0f : static_cast<float>(cost(random));
+        grid.costs.front() = grid.costs.back() = 1.0f;
+        grid.goal_x = grid.goal_y = side - 1;
+        for (float weight : {0.0f, 0.5f, 1.0f}) {
+            SCOPED_TRACE(std::to_string(side) + " x " + std::to_string(side) + ", weight " + std::to_string(weight));
+            SearchOptions options;
+            options.weight = weight;
+            const Outcome want = RunLiteral(grid, options);
+            EXPECT_TRUE(want.found);
+            ExpectSameOutcome(RunPlanner(grid, options), want);
+        }
+    }
+}
+
 TEST(LiteralSameness, DiagonalMovesExpandInTheSameOrder) {
     for (uint32_t seed = 1000; seed < 1120; ++seed) {
         const RandomGrid grid = MakeRandomGrid(seed, 48, seed % 2 ? CostKind::kFewValues : CostKind::kAnyFloat);
