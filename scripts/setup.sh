@@ -1,14 +1,22 @@
 #!/usr/bin/env bash
-# Installs what building Korvane needs on Debian 12, and with --tests what the test suite needs as well.
-# Installs only packages that are missing; as root directly, otherwise through sudo.
+# Installs what building Korvane needs on Debian 12; with --armel what the handheld build needs as well (the
+# ARM cross compiler, qemu-arm, mmdebstrap for its package folder); with --tests what the test suite needs,
+# the handheld build's included. Installs only packages that are missing; as root directly, otherwise through
+# sudo.
 set -euo pipefail
 
 packages=(build-essential cmake pkg-config git libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev zlib1g-dev
           liblzo2-dev psmisc ncurses-bin)
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev imagemagick sox libsox-fmt-all python3 clang-14
-             libclang-rt-14-dev)
-fi
+armel_packages=(crossbuild-essential-armel qemu-user mmdebstrap)
+for option in "$@"; do
+  case "$option" in
+    --tests)
+      packages+=(libgtest-dev libgmock-dev libbenchmark-dev imagemagick sox libsox-fmt-all python3 clang-14
+                 libclang-rt-14-dev "${armel_packages[@]}") ;;
+    --armel)
+      packages+=("${armel_packages[@]}") ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
