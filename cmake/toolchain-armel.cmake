@@ -28,9 +28,10 @@ set(CMAKE_CXX_COMPILER ${KORVANE_ARMEL_TRIPLET}-g++)
 set(CMAKE_SYSROOT "${KORVANE_ARMEL_SYSROOT}")
 
 # The compiler's defaults already are armel's; said here so that the build never drifts to a newer core or
-# to hardware floating point.
+# to hardware floating point. -Wno-psabi: GCC notes at every vector of 64-bit values that their passing
+# changed in GCC 7.1; everything here is built by one compiler, so the note says nothing.
 set(CMAKE_C_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
-set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft")
+set(CMAKE_CXX_FLAGS_INIT "-march=armv5te -mfloat-abi=soft -Wno-psabi")
 
 # Shared libraries name further libraries of the sysroot (SDL names ALSA, PulseAudio, X11...); the linker
 # has to find those there too, never on the build machine.
