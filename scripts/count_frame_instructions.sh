@@ -2,7 +2,7 @@
 # Counts the ARM instructions per frame of Lumora and of the example games, as the handheld would execute
 # them: each program is built for armel in Release (build-armel-release/), run headless under qemu-arm with
 # an execution trace, and its return button is pressed after a while. scripts/frame_instructions.py turns
-# the trace into instructions per frame, per call of PresentFrame and KeyState, and the most expensive
+# the trace into instructions per frame, per call of PresentFrame, KeyState and the pacing, and the most expensive
 # functions.
 #
 # Usage: count_frame_instructions.sh [SECONDS]   (how long each program runs before the press; 60 by default)
@@ -34,6 +34,6 @@ for program in "${programs[@]}"; do
       >"$work/output.log" 2>"$work/loader.log" ) || true
   wait "$presser" || true
   python3 "$top/scripts/frame_instructions.py" "$work/trace.log" "$work/loader.log" --sysroot "$sysroot" \
-    --calls _Z12PresentFramev,_Z8KeyStatei --top 8
+    --calls _Z12PresentFramev,_Z8KeyStatei,_Z14PaceToDeadlineRdd --top 8
   rm -f "$work/trace.log"
 done

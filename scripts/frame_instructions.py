@@ -7,7 +7,8 @@ LD_DEBUG=files (where the dynamic loader put each shared library). This reads bo
 
 - frames: the instructions from one entry into PresentFrame to the next (the whole frame: the game's drawing,
   its button reads, the presentation and the pacing);
-- calls: the instructions from entering a named function until control is back in its caller, per call;
+- calls: the instructions from entering a named function until control is back in the function it was
+  entered from, per call (a function reached by a tail call is not counted: it returns further up);
 - the functions that cost most within the frames counted, by their own instructions (callees not included).
 
 Functions of shared libraries are named by the nearest exported symbol before them, marked "~".
@@ -97,13 +98,14 @@ def main():
 
     libraries = LibraryMap(args.loader_log, args.sysroot)
     blocks = {}  # pc -> (instruction count, symbol)
+    entries = {}  # symbol -> the pc of its entry
     symbol_names = {}
     frame_entry = None
     frames = []  # (instructions, {function: instructions})
     current_frame = None
     call_names = set(args.calls.split(","))
     calls = defaultdict(list)  # function -> instructions per call
-    open_calls = []  # [function, caller, count]
+    open_calls = {}  # function -> [the function it was entered from, instructions so far]
     previous_symbol = ""
 
     def display(symbol, pc):
@@ -121,19 +123,19 @@ def main():
                 pc = int(m.group(1), 16)
                 count, symbol = blocks.get(pc, (0, ""))
                 plain = symbol_names.setdefault(symbol, symbol)
-                # A call ends when control is back in its caller.
-                if open_calls and open_calls[-1][1] == plain and plain != open_calls[-1][0]:
-                    function, _, spent = open_calls.pop()
-                    calls[function].append(spent)
+                # A call ends when control is back in the function it was entered from. Each function is
+                # followed on its own; one that never comes back there (entered by a tail call, so it
+                # returns further up) is dropped unrecorded at its next entry.
+                for function in [f for f, (caller, _) in open_calls.items() if caller == plain and plain != f]:
+                    calls[function].append(open_calls.pop(function)[1])
                 if frame_entry is not None and pc == frame_entry:
                     if current_frame is not None:
                         frames.append(current_frame)
                     current_frame = [0, defaultdict(int)]
-                if (symbol in call_names or symbol.split("(")[0] in call_names) and previous_symbol != symbol \
-                        and not (open_calls and open_calls[-1][0] == symbol):
-                    open_calls.append([symbol, previous_symbol, 0])
-                for entry in open_calls:
-                    entry[2] += count
+                if symbol in call_names and entries.get(symbol) == pc:
+                    open_calls[symbol] = [previous_symbol, 0]
+                for entry in open_calls.values():
+                    entry[1] += count
                 if current_frame is not None:
                     current_frame[0] += count
                     current_frame[1][display(symbol, pc)] += count
@@ -149,10 +151,10 @@ def main():
                 elif not line.strip():
                     if pending[0] is not None:
                         blocks[pending[0]] = (pending[2], pending[1])
-                        if frame_entry is None and pending[1] in ("_Z12PresentFramev", "PresentFrame"):
-                            frame_entry = pending[0]
-                        elif pending[1] in ("_Z12PresentFramev", "PresentFrame") and pending[0] < frame_entry:
-                            frame_entry = pending[0]
+                        # A function is first reached through its entry: its first block starts there.
+                        entries.setdefault(pending[1], pending[0])
+                        if pending[1] == "_Z12PresentFramev":
+                            frame_entry = entries[pending[1]]
                     pending = None
 
     names = demangle(sorted({n for _, f in frames for n in f if n.startswith("_Z")} |
