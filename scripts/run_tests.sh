@@ -40,6 +40,11 @@ seed_corpus() {
       convert -size 6x4 gradient:black-white "PNG8:$corpus/palette.png"
       convert -size 5x3 xc:"rgba(0,0,255,0.5)" "PNG32:$corpus/rgba.png"
       convert -size 8x8 gradient: -interlace PNG "$corpus/interlaced.png" ;;
+    qxm_text_fuzz)
+      printf 'QXMA 1.1 # a quad\n4 0 0 1 0 1 1 0 1\n1 0 0 0 4 0 0 1 1 2 2 3 3\n1 4 0 0 0 0 0 1 1 0 0 0 0 1 1 1 0 0 0 1 0 1 0 0 0 1\n' >"$corpus/quad.txt"
+      printf 'QXMA 1.0 3 0 0 1 0 0 1 1 0 0 0 3 0 0 1 1 2 2 2 3 0 0 0 1 0 0 0 1 0 3 0 0 1 1 0 1 0 1 1\n' >"$corpus/old.txt" ;;
+    qxm_binary_fuzz)
+      python3 "$top/fuzz/make_qxm_seeds.py" "$corpus" ;;
   esac
 }
 
