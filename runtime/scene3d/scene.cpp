@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "files/case_paths.h"
 #include "files/ini_files.h"
 #include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
@@ -66,7 +67,11 @@ std::string SceneName(const IniTable& table, const char* section, const std::str
 // Loads a picture into a numbered slot of the picture store; true when it holds a picture afterwards.
 bool LoadTexture(const std::string& path, int32_t picture) {
     if (NumberedSlot(picture) == nullptr) return false;
-    LoadSpriteImage(BasicString(path.c_str()), picture);
+    // The picture readers open disk names exactly as given, so the case is corrected here first (pack files
+    // are found by the picture loader's own request).
+    BasicString name(path.c_str()), corrected;
+    if (FindCaseInsensitive(name, corrected)) name = corrected;
+    LoadSpriteImage(name, picture);
     const SpriteSlot* slot = NumberedSlot(picture);
     return slot != nullptr && slot->pixels != nullptr && slot->width > 0;
 }
@@ -129,9 +134,10 @@ const FloatMatrix& Dovadaza3D::WorldMatrix() {
 void BeginScene(float fov_degrees, float near_plane, float far_plane) {
     if (g_scene3d == nullptr) return;
     Dovadaza3D& scene = *g_scene3d;
-    // A view cone five degrees wider than the projection, for the game's own visibility tests.
+    // A view cone five degrees wider than the projection, for the game's own visibility tests. From 89 degrees
+    // on the angle is 1.553343 radians, so that every fov of 84 degrees or more gives the same tan(89 degrees).
     const float widened = fov_degrees + 5;
-    const float radians = widened > 89 ? 1.553343f : widened * 0.017453f;
+    const float radians = widened >= 89 ? 1.553343f : widened * 0.017453f;
     scene.fov_tan = std::tan(radians);
     scene.near_plane = near_plane;
     scene.far_plane = far_plane;
