@@ -19,6 +19,7 @@
 #include "files/case_paths.h"
 #include "files/memory_file.h"
 #include "files/pack_source.h"
+#include "frame/program.h"
 #include "rasterizer/pipeline.h"
 
 namespace {
@@ -537,6 +538,15 @@ void MeshObjectX::Compile() {
         list_count = first_list < 0 ? 0 : frame_count;
         if (first_list < 0) return;
     }
+    try {
+        RecordFrames();
+    } catch (const std::bad_alloc&) {
+        RaiseRuntimeError(kErrorChannelNumberOrAllocation);
+    }
+}
+
+void MeshObjectX::RecordFrames() {
+    const int32_t frame_count = FrameCount();
     bool coloured = false;
     for (const MeshFrame& frame : frames)
         for (const MeshCorner& corner : frame.corners)

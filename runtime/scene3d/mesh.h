@@ -68,11 +68,14 @@ public:
 
 class MeshObjectX : public MeshObject {
 public:
-    // Records one draw list per frame (see CompileMesh).
+    // Records one draw list per frame (see CompileMesh). Running out of memory is runtime error 7.
     virtual void Compile();
 
     int32_t first_list = -1;  // the first of this object's draw lists in the pipeline's table; -1 for none
     int32_t list_count = 0;
+
+private:
+    void RecordFrames();
 };
 
 // r, g, b of a stored colour: red in bits 0..7, green 8..15, blue 16..23; uncoloured gives 1, 1, 1.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "files/case_paths.h"
+#include "frame/program.h"
 #include "files/ini_files.h"
 #include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
@@ -164,8 +165,9 @@ void BeginScene(float fov_degrees, float near_plane, float far_plane) {
     ApplyCamera(scene);
 }
 
-bool LoadScene(const BasicString& path) {
-    if (g_scene3d == nullptr) return false;
+namespace {
+
+bool LoadSceneFile(const BasicString& path) {
     IniTable table;
     LoadIniTable(table, path);
     if (table.file_name.empty()) return false;
@@ -199,6 +201,18 @@ bool LoadScene(const BasicString& path) {
     return true;
 }
 
+}  // namespace
+
+bool LoadScene(const BasicString& path) {
+    if (g_scene3d == nullptr) return false;
+    try {
+        return LoadSceneFile(path);
+    } catch (const std::bad_alloc&) {
+        RaiseRuntimeError(kErrorChannelNumberOrAllocation);
+        return false;
+    }
+}
+
 void DrawObject(int32_t object, int32_t frame) {
     if (g_scene3d == nullptr) return;
     SceneObject* found = g_scene3d->Object(object);
@@ -224,12 +238,15 @@ int32_t LoadObject(int32_t object, const BasicString& path) {
     SceneObject* target = g_scene3d->ObjectForWriting(object);
     if (target == nullptr) return 0;
     std::unique_ptr<MeshObjectX> part(new (std::nothrow) MeshObjectX);
-    if (part == nullptr || !LoadMeshFile(*part, path)) {
-        target->parts.clear();
-        target->part_count = 0;
+    target->parts.clear();
+    target->part_count = 0;
+    if (part == nullptr || !LoadMeshFile(*part, path)) return 0;
+    try {
+        SetSinglePart(*target, std::move(part));
+    } catch (const std::bad_alloc&) {
+        RaiseRuntimeError(kErrorChannelNumberOrAllocation);
         return 0;
     }
-    SetSinglePart(*target, std::move(part));
     return 1;
 }
 
@@ -365,6 +382,7 @@ int32_t EndObject() {
         }
         SetSinglePart(*target, std::move(part));
     } catch (const std::bad_alloc&) {
+        RaiseRuntimeError(kErrorChannelNumberOrAllocation);
         return 0;
     }
     return 1;
