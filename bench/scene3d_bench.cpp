@@ -16,6 +16,7 @@
 #include "scene3d/collision.h"
 #include "scene3d/mesh.h"
 #include "scene3d/scene.h"
+#include "scene3d/scene_drawing.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "input/input_device.h"
 #include "scene3d/collision.h"
 #include "scene3d/scene.h"
+#include "scene3d/scene_drawing.h"
 #include "video/primitives.h"
 #include "video/screen.h"
 

@@ -1,5 +1,5 @@
-// The 3D scene: the object table, the camera, the float transform stack, scene files, the building commands
-// and the stored lights.
+// The 3D scene: the object table, the camera, the float transform stack, the building commands and the stored
+// lights.
 #include "scene3d/scene.h"
 
 #include <algorithm>
@@ -8,15 +8,9 @@
 #include <new>
 #include <string>
 
-#include "files/case_paths.h"
 #include "frame/program.h"
-#include "files/ini_files.h"
 #include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
-#include "video/back_buffer.h"
-#include "video/image_files.h"
-#include "video/screen.h"
-#include "video/sprite.h"
 
 Dovadaza3D* g_scene3d = nullptr;
 
@@ -24,17 +18,8 @@ namespace {
 
 constexpr size_t kObjectGrowStep = 128;
 constexpr size_t kObjectMinimum = 512;
-// Scene files hold at most this many textures and objects.
-constexpr int64_t kMaxSceneFileEntries = 65536;
 
 bool Finite(float value) { return std::isfinite(value); }
-
-// The camera's view on the pipeline's current level.
-void ApplyCamera(const Dovadaza3D& scene) {
-    LoadIdentity();
-    LookAt(scene.eye[0], scene.eye[1], scene.eye[2], scene.eye[0] + scene.look[0], scene.eye[1] + scene.look[1],
-           scene.eye[2] + scene.look[2], scene.up[0], scene.up[1], scene.up[2]);
-}
 
 // Multiplies the top level of the float stack by m.
 void MultiplyTop(const FloatMatrix& m) {
@@ -42,39 +27,6 @@ void MultiplyTop(const FloatMatrix& m) {
     FloatMatrix& top = g_scene3d->levels[g_scene3d->depth];
     top = MultiplyFloatMatrices(top, m);
     g_scene3d->MarkTransformChanged();
-}
-
-// The folder part of a path, up to and including its last '/' or '\'.
-std::string FolderOf(const char* path) {
-    const std::string text(path);
-    const size_t slash = text.find_last_of("/\\");
-    return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
-}
-
-// An integer value of a scene file: "NO_DATA" and anything not a number give 0.
-int64_t SceneInteger(const IniTable& table, const char* section, const std::string& key) {
-    const BasicString* value = FindIniValue(table, section, key.c_str());
-    if (value == nullptr) return 0;
-    char* end = nullptr;
-    const long long number = strtoll(value->c_str(), &end, 10);
-    return end == value->c_str() ? 0 : number;
-}
-
-std::string SceneName(const IniTable& table, const char* section, const std::string& key) {
-    const BasicString* value = FindIniValue(table, section, key.c_str());
-    return value == nullptr ? std::string() : std::string(value->c_str());
-}
-
-// Loads a picture into a numbered slot of the picture store; true when it holds a picture afterwards.
-bool LoadTexture(const std::string& path, int32_t picture) {
-    if (NumberedSlot(picture) == nullptr) return false;
-    // The picture readers open disk names exactly as given, so the case is corrected here first (pack files
-    // are found by the picture loader's own request).
-    BasicString name(path.c_str()), corrected;
-    if (FindCaseInsensitive(name, corrected)) name = corrected;
-    LoadSpriteImage(name, picture);
-    const SpriteSlot* slot = NumberedSlot(picture);
-    return slot != nullptr && slot->pixels != nullptr && slot->width > 0;
 }
 
 // Replaces the object's parts by one compiled, bounded mesh.
@@ -87,6 +39,14 @@ void SetSinglePart(SceneObject& object, std::unique_ptr<MeshObjectX> part) {
 }
 
 }  // namespace
+
+void ApplySceneCamera() {
+    if (g_scene3d == nullptr) return;
+    const Dovadaza3D& scene = *g_scene3d;
+    LoadIdentity();
+    LookAt(scene.eye[0], scene.eye[1], scene.eye[2], scene.eye[0] + scene.look[0], scene.eye[1] + scene.look[1],
+           scene.eye[2] + scene.look[2], scene.up[0], scene.up[1], scene.up[2]);
+}
 
 FloatMatrix MultiplyFloatMatrices(const FloatMatrix& a, const FloatMatrix& b) {
     FloatMatrix out;
@@ -130,107 +90,6 @@ const FloatMatrix& Dovadaza3D::WorldMatrix() {
         world_dirty = false;
     }
     return world;
-}
-
-void BeginScene(float fov_degrees, float near_plane, float far_plane) {
-    if (g_scene3d == nullptr) return;
-    Dovadaza3D& scene = *g_scene3d;
-    // A view cone five degrees wider than the projection, for the game's own visibility tests. From 89 degrees
-    // on the angle is 1.553343 radians, so that every fov of 84 degrees or more gives the same tan(89 degrees).
-    const float widened = fov_degrees + 5;
-    const float radians = widened >= 89 ? 1.553343f : widened * 0.017453f;
-    scene.fov_tan = std::tan(radians);
-    scene.near_plane = near_plane;
-    scene.far_plane = far_plane;
-    int32_t width = 0, height = 0;
-    GetScreenSize(width, height);
-    SetPerspective(fov_degrees, height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 0, near_plane,
-                   far_plane);
-    EnableDepthTest(true);
-    g_back_buffer.depth_dirty = 1;
-    for (FloatMatrix& level : scene.levels) level = FloatMatrix();
-    scene.depth = 0;
-    scene.world = FloatMatrix();
-    scene.world_dirty = false;
-    scene.frame_flag = 1;
-    scene.texture_setting = 0;
-    SetCullFace(0);
-    const float eye[3] = {0, 0, 0}, look[3] = {0, 0, -1}, up[3] = {0, 1, 0};
-    for (int i = 0; i < 3; ++i) {
-        scene.eye[i] = eye[i];
-        scene.look[i] = look[i];
-        scene.up[i] = up[i];
-    }
-    while (Pipeline().stack_depth > 0) PopMatrix();
-    ApplyCamera(scene);
-}
-
-namespace {
-
-bool LoadSceneFile(const BasicString& path) {
-    IniTable table;
-    LoadIniTable(table, path);
-    if (table.file_name.empty()) return false;
-    const std::string folder = FolderOf(path.c_str());
-    const int64_t texture_count = SceneInteger(table, "textures", "count");
-    const int64_t object_count = SceneInteger(table, "objects", "count");
-    if (texture_count < 0 || texture_count > kMaxSceneFileEntries || object_count < 0 ||
-        object_count > kMaxSceneFileEntries) {
-        printf("scene file: counts out of range in %s\n", path.c_str());
-        return false;
-    }
-    for (int64_t k = 1; k <= texture_count; ++k) {
-        const std::string name = SceneName(table, "textures", std::to_string(k));
-        if (name.empty() || !LoadTexture(folder + name, static_cast<int32_t>(k - 1))) {
-            printf("scene file: texture %lld (%s) not loaded\n", static_cast<long long>(k), name.c_str());
-            return false;
-        }
-    }
-    for (int64_t k = 1; k <= object_count; ++k) {
-        const std::string name = SceneName(table, "objects", std::to_string(k));
-        const int32_t number = static_cast<int32_t>(k - 1);
-        if (name.empty() || !LoadObject(number, BasicString((folder + name).c_str()))) {
-            printf("scene file: object %lld (%s) not loaded\n", static_cast<long long>(k), name.c_str());
-            return false;
-        }
-        const int64_t texture_a = SceneInteger(table, "objects", std::to_string(k) + "ta");
-        const int64_t texture_b = SceneInteger(table, "objects", std::to_string(k) + "tb");
-        SetObjectTextures(number, static_cast<int32_t>(std::max<int64_t>(-1, std::min<int64_t>(texture_a, INT32_MAX))),
-                          static_cast<int32_t>(std::max<int64_t>(-1, std::min<int64_t>(texture_b, INT32_MAX))));
-    }
-    return true;
-}
-
-}  // namespace
-
-bool LoadScene(const BasicString& path) {
-    if (g_scene3d == nullptr) return false;
-    try {
-        return LoadSceneFile(path);
-    } catch (const std::bad_alloc&) {
-        RaiseRuntimeError(kErrorChannelNumberOrAllocation);
-        return false;
-    }
-}
-
-void DrawObject(int32_t object, int32_t frame) {
-    if (g_scene3d == nullptr) return;
-    SceneObject* found = g_scene3d->Object(object);
-    if (found == nullptr || found->part_count == 0 || frame < 0) return;
-    const SpriteSlot* picture = found->texture_a >= 0 ? NumberedSlot(found->texture_a) : nullptr;
-    if (picture != nullptr && picture->pixels != nullptr) {
-        BindTexture(picture->pixels, picture->width, picture->height);
-        SetColorKey(picture->key565, picture->has_key_pixels != 0);
-        g_scene3d->texture_setting = found->texture_a + 1;
-    } else {
-        BindTexture(nullptr, 0, 0);
-        g_scene3d->texture_setting = 0;
-    }
-    PushMatrix();
-    MultiplyMatrix(g_scene3d->WorldMatrix().m);
-    for (const auto& part : found->parts)
-        if (part != nullptr && frame < part->list_count) CallDrawLists(part->first_list + frame, 1);
-    PopMatrix();
 }
 
 int32_t LoadObject(int32_t object, const BasicString& path) {
@@ -455,7 +314,7 @@ void PlaceCamera(float x, float y, float z) {
     g_scene3d->eye[0] = x;
     g_scene3d->eye[1] = y;
     g_scene3d->eye[2] = z;
-    ApplyCamera(*g_scene3d);
+    ApplySceneCamera();
 }
 
 void AimCamera(float target_x, float target_y, float target_z) {
@@ -470,7 +329,7 @@ void PointCamera(float dx, float dy, float dz) {
     g_scene3d->look[0] = dx;
     g_scene3d->look[1] = dy;
     g_scene3d->look[2] = dz;
-    ApplyCamera(*g_scene3d);
+    ApplySceneCamera();
 }
 
 void SetCameraUp(float x, float y, float z) {
@@ -478,7 +337,7 @@ void SetCameraUp(float x, float y, float z) {
     g_scene3d->up[0] = x;
     g_scene3d->up[1] = y;
     g_scene3d->up[2] = z;
-    ApplyCamera(*g_scene3d);
+    ApplySceneCamera();
 }
 
 void SetLight(int32_t light, float x, float y, float z, int32_t colour) {

@@ -92,19 +92,6 @@ public:
 
 extern Dovadaza3D* g_scene3d;
 
-// Starts the 3D drawing of a frame: perspective projection of the given vertical view angle over the screen,
-// the depth test on, no face culling, the float stack reset to the identity and the camera at the origin
-// looking down -z with y up (move it with the camera commands after this), and fresh depth values for the next
-// frame.
-void BeginScene(float fov_degrees, float near_plane, float far_plane);
-// Loads a scene description file (an INI file): texture k of [textures] into picture k - 1, object k of
-// [objects] from its QXM file into object k - 1 with the textures "<k>ta" and "<k>tb". Names are relative to
-// the scene file's folder. False when the file is missing, names a file that cannot be loaded or has counts
-// out of range; objects loaded before the failure stay loaded.
-bool LoadScene(const BasicString& path);
-// Draws a frame of an object placed by the float stack, textured with its first picture.
-void DrawObject(int32_t object, int32_t frame);
-
 // Objects from files.
 int32_t LoadObject(int32_t object, const BasicString& path);  // 1 on success (compiled, bounded)
 int32_t SaveObject(int32_t object, const BasicString& path);  // writes the first part as a binary QXM file
@@ -134,6 +121,9 @@ void RotateTransform(float degrees, float axis_x, float axis_y, float axis_z);
 void ScaleTransform(float x, float y, float z);
 void ResetTransform();
 
+// Applies the stored camera to the pipeline's current model-view matrix (BeginScene and the camera commands
+// call it).
+void ApplySceneCamera();
 // The camera: its position, the point it looks at (or the direction it looks in) and its up vector. Each
 // applies the camera to the pipeline's current model-view matrix at once.
 void PlaceCamera(float x, float y, float z);

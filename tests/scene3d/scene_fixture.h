@@ -10,6 +10,7 @@
 #include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
 #include "scene3d/scene.h"
+#include "scene3d/scene_drawing.h"
 
 class SceneTest : public ::testing::Test {
 protected:
