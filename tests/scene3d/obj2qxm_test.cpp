@@ -1,6 +1,6 @@
 // The OBJ converter run as a program on OBJ files written at test time by a short Python script: quads and
 // a pentagon fanned, negative indices, the v, v/t, v//n and v/t/n corner forms, vertex colours, two files as
-// two frames; malformed lines reported with their line numbers.
+// two frames; an OBJ written by Debian's meshio; malformed lines reported with their line numbers.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -92,6 +92,31 @@ TEST_F(ObjConverter, FacesOfAnySizeAreFannedAndVertexColoursKept) {
     EXPECT_EQ(object.frames[0].corners[1].colour, 0x00FF00u);  // green
     EXPECT_EQ(object.frames[0].corners[2].colour, 0xFF0000u);  // blue
     EXPECT_EQ(object.frames[0].corners[5].colour, 0xFFFFFFu);  // white
+}
+
+TEST_F(ObjConverter, ReadsWhatAnotherProgramsObjWriterMakes) {
+    // Debian's meshio writes the OBJ: a pyramid of one quad and four triangles, in its own formatting.
+    const char* const script = R"(
+import sys, meshio, numpy as np
+points = np.array([[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0], [0.5, 0.5, 1]], dtype=float)
+cells = [('quad', np.array([[0, 3, 2, 1]])), ('triangle', np.array([[0, 1, 4], [1, 2, 4], [2, 3, 4], [3, 0, 4]]))]
+meshio.write_points_cells(sys.argv[1], points, cells)
+)";
+    const ProcessResult python = RunProgram({"/usr/bin/python3", "-c", script, folder_.File("pyramid.obj")});
+    ASSERT_EQ(python.exit_status, 0) << "python3-meshio (scripts/setup.sh --tests): " << python.errors;
+    const ProcessResult run = Convert({"pyramid.obj"});
+    ASSERT_EQ(run.exit_status, 0) << run.errors;
+    MeshObject object;
+    ASSERT_TRUE(LoadMeshFile(object, folder_.File("out.qxm").c_str()));
+    ASSERT_EQ(object.frames[0].CornerCount(), 18);
+    // The quad (1, 4, 3, 2) fanned into (1, 4, 3) and (1, 3, 2), facing down.
+    const float xy[6][2] = {{0, 0}, {0, 1}, {1, 1}, {0, 0}, {1, 1}, {1, 0}};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(object.frames[0].corners[i].x, xy[i][0]) << i;
+        EXPECT_EQ(object.frames[0].corners[i].y, xy[i][1]) << i;
+        EXPECT_EQ(object.frames[0].corners[i].nz, -1.0f) << i;
+    }
+    EXPECT_EQ(object.frames[0].corners[8].z, 1.0f);  // the apex
 }
 
 TEST_F(ObjConverter, MalformedLinesAndMismatchedFramesAreReported) {
