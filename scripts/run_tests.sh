@@ -47,6 +47,11 @@ seed_corpus() {
     input_script_fuzz)
       printf 'korvane-input 1\n# frame word x y buttons\n5 00000040 10 20 1\n9 0007ffff\nend 40\n' >"$corpus/steps.txt"
       printf 'korvane-input 1\n30 00000100\nhold\n' >"$corpus/hold.txt" ;;
+    qxm_text_fuzz)
+      printf 'QXMA 1.1 # a quad\n4 0 0 1 0 1 1 0 1\n1 0 0 0 4 0 0 1 1 2 2 3 3\n1 4 0 0 0 0 0 1 1 0 0 0 0 1 1 1 0 0 0 1 0 1 0 0 0 1\n' >"$corpus/quad.txt"
+      printf 'QXMA 1.0 3 0 0 1 0 0 1 1 0 0 0 3 0 0 1 1 2 2 2 3 0 0 0 1 0 0 0 1 0 3 0 0 1 1 0 1 0 1 1\n' >"$corpus/old.txt" ;;
+    qxm_binary_fuzz)
+      python3 "$top/fuzz/make_qxm_seeds.py" "$corpus" ;;
   esac
 }
 
