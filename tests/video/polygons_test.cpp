@@ -7,8 +7,14 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
+#include "frame/finish.h"
+#include "frame/startup.h"
+#include "frame/system_calls.h"
 #include "picture_maker.h"
-#include "video/image_files.h"
+#include "support/process_runner.h"
+#include "video/transformed_blits.h"
 #include "video_fixture.h"
 
 namespace {
@@ -206,4 +212,25 @@ TEST_F(Polygons, PictureFreedWhileBoundIsNotDrawn) {
     const std::set<std::pair<int, int>> covered = Covered();
     ASSERT_FALSE(covered.empty());
     for (const auto& [x, y] : covered) EXPECT_EQ(Pixel(x, y), 0xF800) << x << "," << y;
+}
+
+TEST(DrawingScratch, ShutdownFreesTheRotationScratchAndTheVertexList) {
+    const ProcessResult result = RunInChild([] {
+        System().exec_program = [](const char*, const char*) { return -1; };
+        System().run_shell = [](const char*) { return 0; };
+        RuntimeStartup("Test");
+        MakePicture(1, 20, 20, PositionPixel);
+        BlitSpriteRotated(1, 10, 10, 45.0f);
+        BeginPolygon(1);
+        AddPolygonVertex(0, 0, 0, 0, 0xFFFFFF);
+        const bool used = RotationScratch().pixels != nullptr && Polygon().vertices != nullptr;
+        ShutdownRuntime();
+        const bool freed = RotationScratch().pixels == nullptr && RotationScratch().width == 0 &&
+                           Polygon().vertices == nullptr && Polygon().count == 0 && Polygon().capacity == 0;
+        printf("used=%d freed=%d\n", used, freed);
+        fflush(stdout);
+        _exit(0);
+    });
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_NE(result.output.find("used=1 freed=1\n"), std::string::npos) << result.output;
 }
