@@ -272,3 +272,17 @@ TEST_F(TransformedBlits, HugeFactorsWorkOnlyOnTheClippedArea) {
     BlitSpriteScaled(17, 0, 0, 3e38f, 3e38f);  // the scaled size overflows to infinity: nothing drawn
     EXPECT_EQ(PixelsEqualTo(kBackground).size(), static_cast<size_t>(g_back_buffer.pixel_count));
 }
+
+TEST_F(TransformedBlits, ExtremePositionsStayInRange) {
+    // Sums of caller positions and sizes are formed in 64 bits: nothing wraps round onto the screen.
+    MakePicture(18, 64, 64, PositionPixel);
+    Clear(kBackground);
+    BlitSpriteStretched(18, INT32_MAX, INT32_MAX, INT32_MAX, INT32_MAX);
+    BlitSpriteStretched(18, INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN);
+    BlitSpriteStretched(18, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);  // ends at (-1, -1)
+    BlitSpriteRotated(18, INT32_MAX, INT32_MIN, 10.0f);
+    BlitSpriteRotatedScaled(18, INT32_MIN, INT32_MAX, 10.0f, 3.0f);
+    BlitSpriteRotatedScaled(18, INT32_MAX, 0, 10.0f, 3.0f);
+    BlitSpriteScaled(18, INT32_MAX, INT32_MAX, 2.0f, 2.0f);
+    EXPECT_EQ(PixelsEqualTo(kBackground).size(), static_cast<size_t>(g_back_buffer.pixel_count));
+}
