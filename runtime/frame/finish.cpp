@@ -98,7 +98,7 @@ void ShutdownRuntime() {
     ReleaseInputDevice();
     ReleaseSoundTable();
     ReleaseSoundDevice();
-    ReleaseNetworkState();
+    ReleaseNetSession();
     ReleasePackSources();
     SDL_WM_GrabInput(SDL_GRAB_OFF);
     SDL_Quit();

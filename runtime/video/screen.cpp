@@ -6,11 +6,14 @@
 #include "frame/program.h"
 #include "frame/timing.h"
 #include "input/input_device.h"
+#include "input/input_replay.h"
 #include "input/window_events.h"
 #include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
 #include "scene3d/scene.h"
 #include "video/back_buffer.h"
+#include "video/frame_hashes.h"
+#include "video/sprite.h"
 #include "video/video_context.h"
 
 namespace {
@@ -29,6 +32,10 @@ void PresentFrame() {
     if (g_scene3d != nullptr) g_scene3d->frame_flag = 0;
     if (PollWindowEvents() == 0) EndProgram();
     if (g_video_context == nullptr) return;
+    // The frame as it will be shown, for frame hashes and snapshot frames: drawing into an offscreen picture
+    // ends first, as the presentation would end it.
+    EndOffscreen();
+    NoteShownFrame();
     if (g_video_context->PresentAndPace() == 0.0) EndProgram();
     g_back_buffer.pixel_writer = WritePixelPlain;
     g_back_buffer.blend_amount = 0;
@@ -37,6 +44,7 @@ void PresentFrame() {
     BlitImage(background, 0, 0, 0, 0, background.width, background.height);
     SetViewport(0, 0, 0, 0);
     if (g_scene3d != nullptr) g_scene3d->texture_setting = 0;
+    EndInputFrame();
 }
 
 void SetScreenMode(int32_t width, int32_t height, int32_t fullscreen) {
@@ -57,12 +65,14 @@ void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
         buffer.clip_width = buffer.width;
         buffer.clip_height = buffer.height;
     } else {
-        buffer.clip_x = std::max(x, 0);
-        buffer.clip_y = std::max(y, 0);
-        buffer.clip_width = width;
-        buffer.clip_height = height;
-        if (buffer.clip_x + buffer.clip_width > buffer.width) buffer.clip_width = buffer.width - buffer.clip_x;
-        if (buffer.clip_y + buffer.clip_height > buffer.height) buffer.clip_height = buffer.height - buffer.clip_y;
+        // The clip rectangle always lies inside the buffer: its origin is kept within it and the sizes are
+        // cut in 64 bits, so that a viewport reaching towards INT_MAX cannot wrap around to a large size.
+        buffer.clip_x = std::min(std::max(x, 0), buffer.width);
+        buffer.clip_y = std::min(std::max(y, 0), buffer.height);
+        buffer.clip_width =
+            static_cast<int32_t>(std::min<int64_t>(width, static_cast<int64_t>(buffer.width) - buffer.clip_x));
+        buffer.clip_height =
+            static_cast<int32_t>(std::min<int64_t>(height, static_cast<int64_t>(buffer.height) - buffer.clip_y));
     }
     if (g_video_context != nullptr) {
         g_video_context->viewport_x = x;
