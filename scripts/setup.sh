@@ -16,7 +16,8 @@ for option in "$@"; do
   case "$option" in
     --tests)
       packages+=(libgtest-dev libgmock-dev libbenchmark-dev imagemagick sox libsox-fmt-all python3 clang-14
-                 libclang-rt-14-dev libosmesa6-dev valgrind libboost-graph-dev python3-meshio)
+                 libclang-rt-14-dev libosmesa6-dev valgrind libboost-graph-dev python3-meshio
+                 libsdl-gfx1.2-dev)
       armel=1 ;;
     --armel)
       armel=1 ;;

@@ -16,7 +16,9 @@
 #include "rasterizer/pipeline.h"
 #include "scene3d/scene.h"
 #include "sound/sound_device.h"
+#include "video/polygons.h"
 #include "video/snapshot.h"
+#include "video/transformed_blits.h"
 #include "video/video_context.h"
 
 namespace {
@@ -85,6 +87,8 @@ void ShutdownRuntime() {
         delete g_video_context;
         g_video_context = nullptr;
     }
+    ReleaseRotationScratch();
+    ReleasePolygonState();
     // The 3D layer is bound to the video context and goes with it.
     if (g_scene3d != nullptr) {
         delete g_scene3d;
