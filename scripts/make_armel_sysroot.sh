@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
 # Makes the folder of Debian armel packages that the handheld build compiles against and that qemu-arm runs
-# its programs in: SDL 1.2, SDL_mixer, libpng, zlib, LZO and GoogleTest, with every library they need down
-# to the C library. The packages are only unpacked (mmdebstrap's extract variant); nothing of the build
-# machine's own package set changes. A folder made before with the same package list is kept as it is.
+# its programs in: SDL 1.2, SDL_mixer, libpng, zlib, LZO, GoogleTest and the tests' baselines (Mesa's OSMesa,
+# the Boost Graph Library), with every library they need down to the C library. The packages are only
+# unpacked (mmdebstrap's extract variant); nothing of the build machine's own package set changes. A folder made before with the same package list is kept as it is.
 #
 # Usage: make_armel_sysroot.sh FOLDER   (scripts/setup.sh --armel installs mmdebstrap and the cross tools)
 set -euo pipefail
 sysroot=${1:?usage: make_armel_sysroot.sh FOLDER}
 
 packages=(libc6-dev libstdc++-12-dev libsdl1.2-dev libsdl-mixer1.2-dev libpng-dev zlib1g-dev liblzo2-dev
-          libgtest-dev libgmock-dev)
+          libgtest-dev libgmock-dev libosmesa6-dev libboost-graph-dev)
 wanted="bookworm armel ${packages[*]}"
 stamp="$sysroot/.korvane-sysroot"
 if [[ -f "$stamp" && "$(cat "$stamp")" == "$wanted" ]]; then

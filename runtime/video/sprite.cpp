@@ -289,7 +289,8 @@ void BlitAnimFrame(int32_t number, int32_t frame, int32_t x, int32_t y) {
     const SpriteInfo& info = *NumberedInfo(number);
     const int32_t fw = info.frame_width, fh = info.frame_height;
     if (fw == 0 || fh == 0) return;
-    const int32_t per_row = info.logical_width / fw;
+    // In 64 bits: a negative frame width gives rows of -1 frames, and INT32_MIN / -1 traps in 32.
+    const int64_t per_row = static_cast<int64_t>(info.logical_width) / fw;
     int64_t column = frame, row = 0;
     if (per_row != 0) {
         column = frame % per_row;

@@ -142,6 +142,12 @@ TEST_F(Sprites, AnimationFrames) {
     BlitAnimFrame(9, 8, 0, 0);  // past the strip
     BlitAnimFrame(9, -3, 0, 0);
     EXPECT_EQ(PixelsEqualTo(0).size(), 320u * 240u);
+
+    // A negative frame width makes rows of -1 frames: the lowest frame number divided by -1 must not trap.
+    info.frame_width = -64;
+    BlitAnimFrame(9, INT32_MIN, 0, 0);
+    BlitAnimFrame(9, INT32_MIN + 1, 0, 0);
+    EXPECT_EQ(PixelsEqualTo(0).size(), 320u * 240u);
 }
 
 TEST_F(Sprites, CapturesPartlyAndWhollyOffScreen) {
