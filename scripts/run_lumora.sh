@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets everything up, builds Lumora in Release and starts it.
+# Sets everything up, builds Lumora, the tools (korvane-pack, ...) and the examples in Release, and starts Lumora.
 #
 # With a display, Lumora opens its 320 x 240 window and the keyboard stands in for the handheld's buttons
 # (arrows, space, tab, return, Z, X, left control or caps lock end it). Without one, it runs on SDL's dummy
@@ -9,7 +9,8 @@ top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 bash "$top/scripts/setup.sh"
 cmake -S "$top" -B "$top/build-release" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF >/dev/null
-cmake --build "$top/build-release" -j"$(nproc)" --target lumora
+cmake --build "$top/build-release" -j"$(nproc)"
+echo "Built in $top/build-release: lumora, the tools ($(cd "$top/build-release" && ls -d korvane-* 2>/dev/null | tr '\n' ' ')) and the examples."
 
 lumora="$top/build-release/lumora"
 if [[ -n "${DISPLAY:-}" && -z "${SDL_VIDEODRIVER:-}" ]]; then
