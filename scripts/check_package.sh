@@ -42,7 +42,8 @@ echo "-- template with pkg-config korvane"
 mkdir -p "$work/with-pkg-config"
 cp "$top/examples/template/main.cpp" "$work/with-pkg-config/"
 # shellcheck disable=SC2046
-g++ -std=c++17 "$work/with-pkg-config/main.cpp" -o "$work/with-pkg-config/my_game" \
+# The public headers stay warning-free in a game built with warnings as errors.
+g++ -std=c++17 -Wall -Wextra -Werror "$work/with-pkg-config/main.cpp" -o "$work/with-pkg-config/my_game" \
   $(PKG_CONFIG_PATH="$prefix/lib/pkgconfig" pkg-config --cflags --libs korvane)
 run_game "$work/with-pkg-config/my_game"
 

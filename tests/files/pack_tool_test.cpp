@@ -178,6 +178,20 @@ TEST_F(PackToolTest, RefusalsLeaveTheTargetUntouched) {
     EXPECT_EQ(listing.output, "Level1.TXT\nboom.wav\nempty.dat\nprogram\n");
 }
 
+TEST_F(PackToolTest, AddingToAPackWithADamagedEntryLeavesTheTargetAsItWas) {
+    // Adding rebuilds the pack, so an entry that cannot be read back would be lost: the add is refused.
+    std::string packed = MakePack(program_, {{"good.txt", "fine"}, {"bad.txt", level_}}, true);
+    const size_t bad_payload = program_.size() + Payload("fine").size();
+    packed.replace(bad_payload, 4, Le32(static_cast<int64_t>(level_.size()) + 1000));  // claims the wrong length
+    WriteWholeFile(folder_.File("game/program"), packed);
+    const ProcessResult result = Tool({"add", "game/program", "game/empty.dat"}, folder_.path());
+    EXPECT_NE(result.exit_status, 0);
+    EXPECT_EQ(result.errors,
+              "korvane-pack: the pack already there has a damaged entry bad.txt; use create, or extract what can be "
+              "read\n");
+    EXPECT_EQ(ReadWholeFile(folder_.File("game/program")), packed);
+}
+
 TEST_F(PackToolTest, ExtractRefusesNamesThatLeaveTheFolder) {
     const std::string pack = MakePack("", {{"../escaped.txt", "out"}, {"..", "dots"}, {"fine.txt", "in"}}, true);
     WriteWholeFile(folder_.File("game/hostile.pack"), pack);
