@@ -7,7 +7,7 @@ packages=(build-essential cmake pkg-config git libsdl1.2-dev libsdl-mixer1.2-dev
           liblzo2-dev psmisc ncurses-bin)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev imagemagick sox libsox-fmt-all python3 clang-14
-             libclang-rt-14-dev)
+             libclang-rt-14-dev libosmesa6-dev valgrind)
 fi
 
 missing=()

@@ -13,6 +13,7 @@
 #include "frame/system_calls.h"
 #include "input/input_device.h"
 #include "net/net_session.h"
+#include "rasterizer/pipeline.h"
 #include "scene3d/scene.h"
 #include "sound/sound_device.h"
 #include "video/snapshot.h"
@@ -89,6 +90,7 @@ void ShutdownRuntime() {
         delete g_scene3d;
         g_scene3d = nullptr;
     }
+    ReleasePipeline();
     ReleaseInputDevice();
     ReleaseSoundTable();
     ReleaseSoundDevice();

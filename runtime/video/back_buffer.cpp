@@ -39,6 +39,6 @@ void CreateBackBuffer(int32_t width, int32_t height) {
     // The arrays are aligned for the 32-bit stores of the depth refill and the display copy.
     g_back_buffer.colour_buffer = new uint16_t[static_cast<size_t>(g_back_buffer.pixel_count) + 2]();
     g_back_buffer.depth_buffer = new int16_t[static_cast<size_t>(g_back_buffer.pixel_count) + 2];
-    SetRenderTarget(g_back_buffer.colour_buffer, g_back_buffer.depth_buffer, width);
+    SetRenderTarget(g_back_buffer.colour_buffer, g_back_buffer.depth_buffer, width, height);
     RefillDepthBuffer();
 }

@@ -7,6 +7,7 @@
 #include "frame/timing.h"
 #include "input/input_device.h"
 #include "input/window_events.h"
+#include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
 #include "scene3d/scene.h"
 #include "video/back_buffer.h"
@@ -74,7 +75,7 @@ void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     LoadIdentity();
     EnableDepthTest(false);
     SetPipelineViewport(x, y, width, height);
-    SetOrtho(0, static_cast<float>(width), static_cast<float>(height), 0, -1.0f, 1.0f);
+    SetOrtho(0, width, height, 0, -1.0f, 1.0f);
 }
 
 void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) {

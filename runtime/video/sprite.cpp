@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "rasterizer/pipeline.h"
 #include "video/back_buffer.h"
 #include "video/blend_ops.h"
 #include "video/decoded_image.h"
@@ -90,6 +91,7 @@ int32_t TransparentColour() { return g_video_context != nullptr ? g_video_contex
 }  // namespace
 
 void EmptySlot(SpriteSlot& slot) {
+    ForgetTexture(slot.pixels);  // the 3D pipeline must not sample pixels that are gone
     delete[] slot.pixels;
     delete[] slot.row_has_key;
     slot.pixels = nullptr;

@@ -52,7 +52,8 @@ TEST_F(OpenedVideo, OpensSixteenBitsWithItsLinesAndTheWholeScreenAsViewport) {
     EXPECT_EQ(width, 320);
     EXPECT_EQ(height, 240);
     EXPECT_EQ(Pipeline().colour_buffer, g_back_buffer.colour_buffer);
-    EXPECT_EQ(Pipeline().row_length, 320);
+    EXPECT_EQ(Pipeline().pitch, 320);
+    EXPECT_EQ(Pipeline().target_height, 240);
 }
 
 TEST_F(OpenedVideo, ViewportSetsTheClipRectangleAndTheFlatPipeline) {
@@ -79,10 +80,11 @@ TEST_F(OpenedVideo, ViewportSetsTheClipRectangleAndTheFlatPipeline) {
             EXPECT_EQ(stored[i], c.stored[i]) << c.x << "," << c.y << "," << c.width << "," << c.height << " #" << i;
         }
         // Pipeline coordinates are pixels, origin top left, over the unclipped viewport.
-        EXPECT_EQ(Pipeline().ortho[1], static_cast<float>(c.stored[2]));
-        EXPECT_EQ(Pipeline().ortho[2], static_cast<float>(c.stored[3]));
-        EXPECT_EQ(Pipeline().ortho[3], 0.0f);
-        EXPECT_EQ(Pipeline().cull_face, 1028);
+        EXPECT_EQ(Pipeline().projection[0], 2 * 65536 / c.stored[2]);
+        EXPECT_EQ(Pipeline().projection[5], -2 * 65536 / c.stored[3]);
+        EXPECT_EQ(Pipeline().projection[3], -65536);
+        EXPECT_EQ(Pipeline().projection[7], 65536);
+        EXPECT_EQ(PipelineRasterizer().vertex_processor.cull_mode, 2);
         EXPECT_FALSE(Pipeline().depth_test);
     }
     float x, y, w, h;
