@@ -16,6 +16,7 @@
 #include "video/decoded_image.h"
 #include "video/image_files.h"
 #include "video/primitives.h"
+#include "video/screen.h"
 #include "video/sprite.h"
 
 namespace {
@@ -170,6 +171,24 @@ std::string MemoryName(const std::string& bytes) {
              static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(bytes.data())));
     return name;
 }
+
+// A line across the screen (the baseline), and one through the same pixels' neighbourhood whose end points lie
+// a million pixels off the screen: it draws about as many pixels and should cost about as much.
+void BM_LineAcrossTheScreen(benchmark::State& state) {
+    EnsureBackBuffer();
+    SetViewport(0, 0, 0, 0);
+    for (auto _ : state) DrawLineSegment(0, 0, 319, 239, 0xFFFFFF);
+    benchmark::DoNotOptimize(g_back_buffer.colour_buffer[0]);
+}
+BENCHMARK(BM_LineAcrossTheScreen);
+
+void BM_LineWithFarEndPoints(benchmark::State& state) {
+    EnsureBackBuffer();
+    SetViewport(0, 0, 0, 0);
+    for (auto _ : state) DrawLineSegment(160 - 1000000, 120 - 750000, 160 + 1000000, 120 + 750000, 0xFFFFFF);
+    benchmark::DoNotOptimize(g_back_buffer.colour_buffer[0]);
+}
+BENCHMARK(BM_LineWithFarEndPoints);
 
 void BM_ReadImageFileBmp(benchmark::State& state) {
     const std::string name = MemoryName(PictureBytes(false));

@@ -143,6 +143,7 @@ int32_t OpenFileChannel(uint32_t number, const BasicString& name, int32_t mode) 
         if (source.memory_block != nullptr && stream.buffer == source.memory_block) {
             channel->owned_block = source.memory_block;
             source.memory_block = nullptr;
+            source.memory_size = 0;
         }
         return 1;
     }

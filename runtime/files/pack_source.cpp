@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -29,6 +30,20 @@ constexpr size_t kLongestResult = 1023;
 void FreeMemoryBlock(PackSource& source) {
     delete[] source.memory_block;
     source.memory_block = nullptr;
+    source.memory_size = 0;
+}
+
+// True when the name is the reader's own: a memory file name whose bytes start inside the block the reader
+// holds, or the temporary file it last wrote. Releasing those before the caller reads them would hand the
+// caller freed memory or a deleted file.
+bool NamesWhatIsHeld(const PackSource& source, const char* name) {
+    if (source.temp_file[0] != 0 && strcmp(name, source.temp_file) == 0) return true;
+    if (source.memory_block == nullptr || !IsMemoryFileName(name)) return false;
+    MemoryFile view;
+    if (!ParseMemoryFileName(name, view)) return false;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(source.memory_block);
+    const uintptr_t at = reinterpret_cast<uintptr_t>(view.data);
+    return at >= begin && at - begin <= source.memory_size;
 }
 
 void DeleteTemporaryFile(PackSource& source) {
@@ -143,6 +158,10 @@ void SetPackFile(const char* name) {
 }
 
 int RequestFile(PackSource& source, const BasicString& wanted_name, BasicString& out_name, int to_memory) {
+    if (NamesWhatIsHeld(source, wanted_name.c_str())) {
+        out_name = wanted_name;
+        return 1;
+    }
     FreeMemoryBlock(source);
     DeleteTemporaryFile(source);
     out_name.Clear();
@@ -185,6 +204,7 @@ int RequestFromPack(PackSource& source, const char* wanted_name, BasicString& ou
 
     if (to_memory != 0) {
         source.memory_block = block;
+        source.memory_size = length;
         out_name = MemoryFileName(block, length);
         return 1;
     }

@@ -9,7 +9,9 @@
 //       to_memory = 0: the path of a temporary file the bytes were written to, for sound and music, which
 //       need a real file. It is TemporaryFolder() + "sbx" + two letters + the entry's name.
 // What a reader hands out lives until the next request through the same reader (or SetPackFile, or
-// shutdown), so a loader reads it before it requests anything else. Music has its own reader so that a music
+// shutdown), so a loader reads it before it requests anything else. The one exception: a request for the
+// very name the reader handed out (a "mem://" name inside its block, or its temporary file) keeps what it
+// holds, so that a name resolved by one caller can be handed to a loader that requests it again. Music has its own reader so that a music
 // file taken from the pack stays on disk while everything else is loaded.
 #pragma once
 
@@ -22,6 +24,7 @@ struct PackSource {
     char pack_name[1024] = {0};      // path of the pack file, or a "mem://" name of a pack in memory
     char temp_file[1027] = {0};      // temporary file of the last extraction; empty when none
     uint8_t* memory_block = nullptr;  // bytes of the last file extracted into memory; owned (delete[])
+    uint32_t memory_size = 0;         // how many bytes memory_block holds
 };
 
 // The music pack reader (music playback only) and the general pack reader (every other loader). Created by

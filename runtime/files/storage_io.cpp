@@ -1,11 +1,14 @@
 // Storage write calls and whole-file replacement.
 #include "files/storage_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,6 +56,57 @@ mode_t ModeFor(const std::string& target) {
     return 0666 & ~mask;
 }
 
+// Fresh files are named "<file>.korvane-XXXXXX" beside the file they replace, or, when that name would be
+// too long, ".korvane-<hash of the file's name>-XXXXXX"; the six characters are mkstemp's. The marker ties a
+// fresh file to the file it was made for, so that a save can tell the leftovers of an earlier save of the
+// same file, killed before its rename, from every other file in the folder.
+constexpr char kFreshMarker[] = ".korvane-";
+constexpr size_t kFreshMarkerLength = sizeof(kFreshMarker) - 1;
+constexpr size_t kUniqueLength = 6;
+
+std::string BaseNameOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// FNV-1a of the name, as 8 hexadecimal digits.
+std::string NameHash(const std::string& name) {
+    uint32_t hash = 2166136261u;
+    for (unsigned char c : name) hash = (hash ^ c) * 16777619u;
+    char text[9];
+    snprintf(text, sizeof(text), "%08x", hash);
+    return text;
+}
+
+bool IsUniquePart(const char* text) {
+    size_t count = 0;
+    for (; text[count] != 0; ++count)
+        if (!isalnum(static_cast<unsigned char>(text[count]))) return false;
+    return count == kUniqueLength;
+}
+
+// Removes the fresh files that earlier saves of target left behind (a save killed between making its fresh
+// file and renaming it). Only regular files carrying exactly one of the two names of such a file go.
+void RemoveLeftoversOf(const std::string& target) {
+    const std::string folder = FolderOf(target);
+    const std::string own_prefix = BaseNameOf(target) + kFreshMarker;
+    const std::string short_prefix = std::string(kFreshMarker) + NameHash(BaseNameOf(target)) + "-";
+    DIR* directory = opendir(folder.c_str());
+    if (directory == nullptr) return;
+    while (const dirent* entry = readdir(directory)) {
+        const std::string name = entry->d_name;
+        const bool leftover =
+            (name.compare(0, own_prefix.size(), own_prefix) == 0 && IsUniquePart(name.c_str() + own_prefix.size())) ||
+            (name.compare(0, short_prefix.size(), short_prefix) == 0 &&
+             IsUniquePart(name.c_str() + short_prefix.size()));
+        if (!leftover) continue;
+        const std::string path = folder + "/" + name;
+        struct stat info;
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) unlink(path.c_str());
+    }
+    closedir(directory);
+}
+
 // Makes the rename itself durable; a failure here only weakens the guarantee, it loses nothing.
 void SyncFolder(const std::string& folder) {
     const int descriptor = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -74,11 +128,12 @@ bool ReplacementFile::Begin(const char* name) {
     name_ = name;
     BasicString existing;
     target_ = FindCaseInsensitive(name, existing) ? existing.c_str() : name;
-    std::string pattern = target_ + ".XXXXXX";
+    if (name[0] != 0) RemoveLeftoversOf(target_);
+    std::string pattern = target_ + kFreshMarker + "XXXXXX";
     int descriptor = name[0] != 0 ? mkostemp(&pattern[0], O_CLOEXEC) : -1;
     if (descriptor < 0 && errno == ENAMETOOLONG) {
-        // A name already near the longest allowed leaves no room for the suffix; any name in the folder will do.
-        pattern = FolderOf(target_) + "/.korvane-XXXXXX";
+        // A name already near the longest allowed leaves no room for the suffix: a short name in the folder.
+        pattern = FolderOf(target_) + "/" + kFreshMarker + NameHash(BaseNameOf(target_)) + "-XXXXXX";
         descriptor = mkostemp(&pattern[0], O_CLOEXEC);
     }
     if (descriptor < 0) {

@@ -2,6 +2,8 @@
 // their own main, never pull it out of the library.
 #include "frame/entry.h"
 
+#include <new>
+
 #include "frame/command_line.h"
 #include "frame/finish.h"
 #include "frame/program.h"
@@ -9,11 +11,17 @@
 
 void RunProgram() {
     g_startup_settings = StartupSettings();
-    RuntimeStartup("Lumora");
-    g_end_state.end_line = 0;
-    g_end_state.current_line = 0;
-    g_end_state.end_reason = 0;
-    ApplicationMain();
+    // An allocation that throws (the application's own, or a library's) and is not caught ends the program
+    // as runtime error 7 through the finish, instead of aborting past it.
+    try {
+        RuntimeStartup("Lumora");
+        g_end_state.end_line = 0;
+        g_end_state.current_line = 0;
+        g_end_state.end_reason = 0;
+        ApplicationMain();
+    } catch (const std::bad_alloc&) {
+        RaiseRuntimeError(kErrorChannelNumberOrAllocation);
+    }
     FinishProgram();
 }
 

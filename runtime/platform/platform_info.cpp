@@ -178,7 +178,8 @@ BasicString PlatformInfo(BasicString& key) {
     if (strcmp(name, "ID") == 0) return DriveIdentity();
     if (strcmp(name, "DEVICE") == 0) return BasicString("WIZ");
     if (strcmp(name, "TIME") == 0) return LocalTimeText();
-    if (strcmp(name, "BATTERY") == 0) return BasicString(BatteryLevel());
+    // By the number-to-text rule, as every number shown as text: an empty battery reads ".0", not "0".
+    if (strcmp(name, "BATTERY") == 0) return BasicString(static_cast<double>(BatteryLevel()));
     if (strcmp(name, "COMPILED") == 0) return BuildStamp();
     return BasicString(kNoData);
 }

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "files/case_paths.h"
 #include "files/pack_source.h"
 #include "sound/sound_device.h"
 
@@ -40,7 +41,12 @@ void LoadSound(const BasicString& name, int32_t number, int32_t count) {
     BasicString path(name);
     path.Reserve(kPathBufferSize);
     // An unresolved name leaves the path empty, and the load below then fails like any unreadable file.
-    RequestFile(*g_general_pack, name, path, 0);
+    // A file on disk comes back under the wanted name, whatever the case it is stored in; the mixer opens
+    // files by their exact name, so the stored name is looked up (as music does).
+    if (RequestFile(*g_general_pack, name, path, 0)) {
+        BasicString stored;
+        if (FindCaseInsensitive(path, stored)) path = stored;
+    }
     if (*entry != nullptr) {
         Mix_FreeChunk(*entry);
         *entry = nullptr;

@@ -8,6 +8,8 @@
 #include <new>
 #include <utility>
 
+#include "text/allocation.h"
+
 namespace {
 
 // The one shared empty text. Never written, never freed.
@@ -18,6 +20,13 @@ char* SharedEmpty() { return const_cast<char*>(kSharedEmpty); }
 // Texts are addressed with 32-bit lengths; a request this close to the limit would wrap the capacity
 // arithmetic, so it is treated as a failed allocation.
 constexpr uint32_t kLargestText = 0x7FFFFFF0u;
+
+// A text buffer, or the end of the program with runtime error 7 when there is no memory for it.
+char* AllocateText(size_t bytes) {
+    char* block = new (std::nothrow) char[bytes];
+    if (block == nullptr) EndOnFailedAllocation();
+    return block;
+}
 
 }  // namespace
 
@@ -94,9 +103,9 @@ void BasicString::Assign(const char* text) {
         Clear();
         return;
     }
-    if (count >= kLargestText) throw std::bad_alloc();
+    if (count >= kLargestText) EndOnFailedAllocation();
     // The new block is filled before the old one is freed, so assigning a value's own text is safe.
-    char* block = new char[count + 1];
+    char* block = AllocateText(count + 1);
     memcpy(block, text, count + 1);
     if (capacity_ != 0) delete[] data_;
     data_ = block;
@@ -105,10 +114,12 @@ void BasicString::Assign(const char* text) {
 }
 
 void BasicString::Reserve(uint32_t n, bool keep) {
-    if (n == 0 || n + 1 <= capacity_) return;
-    if (n >= kLargestText) throw std::bad_alloc();
+    if (n == 0) return;
+    // Checked first: n + 1 would wrap to 0 for the largest n and pass for a fit.
+    if (n >= kLargestText) EndOnFailedAllocation();
+    if (n + 1 <= capacity_) return;
     const uint32_t new_capacity = ((n + 1) & ~3u) + 4;
-    char* block = new char[new_capacity];
+    char* block = AllocateText(new_capacity);
     if (keep && length_ > 0) {
         memcpy(block, data_, length_);
         block[length_] = 0;
@@ -154,7 +165,7 @@ bool BasicString::UsesSharedEmpty() const { return data_ == kSharedEmpty; }
 
 void BasicString::AppendBytes(const char* bytes, uint32_t count) {
     if (count == 0) return;
-    if (count >= kLargestText - length_) throw std::bad_alloc();
+    if (count >= kLargestText - length_) EndOnFailedAllocation();
     // Appending a piece of this value's own text: the bytes move with the buffer when it grows.
     const bool from_self = bytes >= data_ && bytes < data_ + length_;
     const uint32_t offset = from_self ? static_cast<uint32_t>(bytes - data_) : 0;
@@ -210,8 +221,33 @@ void BasicString::TrimControlTail() {
 // which are then trimmed by hand: a leading "0." loses its zero (".25"), trailing zeros go while more than
 // two characters follow the sign (so 0 gives ".0" and -0.0 gives "-.0"), and a point left at the end goes.
 // In exponent form only a point standing right before the 'e' is removed.
+namespace {
+
+// The "#" flag keeps all the significant digits of the exponent form: "%#.10g" of 9999999999.5 is
+// "1.000000000e+10". Some C libraries lose the zeros when rounding carries the value up to the power of ten
+// at which the exponent form takes over, and print "1.e+10"; the missing zeros are put back before the 'e'.
+void RestoreExponentZeros(char* buffer, int precision) {
+    char* exponent = strchr(buffer, 'e');
+    if (exponent == nullptr) return;
+    const size_t wanted = precision < 1 ? 1 : static_cast<size_t>(precision);
+    size_t digits = 0;
+    for (const char* c = buffer; c < exponent; ++c)
+        if (*c >= '0' && *c <= '9') ++digits;
+    // Zeros go after the point; without one the text is not what the flag asks for and is left alone.
+    const bool has_point = memchr(buffer, '.', static_cast<size_t>(exponent - buffer)) != nullptr;
+    if (digits >= wanted || digits == 0 || !has_point) return;
+    const size_t missing = wanted - digits;
+    const size_t length = strlen(buffer);
+    if (length + missing >= kNumberTextBufferSize) return;
+    memmove(exponent + missing, exponent, strlen(exponent) + 1);
+    memset(exponent, '0', missing);
+}
+
+}  // namespace
+
 char* NumberToText(double value, int precision, char* buffer) {
     snprintf(buffer, kNumberTextBufferSize, "%-#.*g", precision, value);
+    RestoreExponentZeros(buffer, precision);
     char* text = buffer[0] == '-' ? buffer + 1 : buffer;
     if (text[0] == '0' && text[1] == '.') memmove(text, text + 1, strlen(text));
     char* exponent = strchr(text, 'e');

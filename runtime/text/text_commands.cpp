@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
-#include <new>
+
+#include "text/allocation.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ BasicString ReplaceText(const BasicString& text, const BasicString& search, cons
     BasicString result;
     if (result_length <= 0) return result;
     // A result too long for a text is refused the way the text type refuses any too-long text.
-    if (result_length > kLongestText) throw std::bad_alloc();
+    if (result_length > kLongestText) EndOnFailedAllocation();
     result.Reserve(static_cast<uint32_t>(result_length), false);
     char* out = result.data();
     const char* rest = source;

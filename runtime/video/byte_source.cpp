@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "files/case_paths.h"
 #include "files/memory_file.h"
 
 ByteSource::~ByteSource() {
@@ -19,7 +20,8 @@ bool ByteSource::Open(const char* name) {
         position_ = 0;
         return true;
     }
-    file_ = fopen(name, "rb");
+    // The name came from RequestFile, which accepts a file in another letter case; the opener corrects it.
+    file_ = OpenRequestedFile(name, "rb");
     if (file_ == nullptr) return false;
     if (fseek(file_, 0, SEEK_END) != 0) return false;
     const long size = ftell(file_);
@@ -39,4 +41,10 @@ bool ByteSource::Read(void* out, size_t count) {
     }
     position_ += count;
     return true;
+}
+
+FILE* OpenPictureForWriting(const char* name) {
+    FILE* file = OpenRequestedFile(name, "wb");
+    if (file == nullptr) file = fopen(name, "wb");
+    return file;
 }

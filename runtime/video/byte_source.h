@@ -1,4 +1,5 @@
-// ByteSource: the bytes of a picture file, from disk or from a "mem://" memory file, for the readers.
+// ByteSource: the bytes of a picture file, from disk or from a "mem://" memory file, for the readers; and
+// the opener of the picture writers.
 //
 // A memory-file name carries the block's size (base 16, from character 6) and, after a dot, its address
 // (base 16). Reads are all or nothing: a read that would run past the end of the file or the block fails,
@@ -29,3 +30,7 @@ private:
     uint64_t position_ = 0;
 };
 
+// Opens a picture file for writing: an existing file whose name differs only in letter case is reused (with
+// the file layer's failure lines), otherwise the exact name is created. Null (after the file layer's lines)
+// when neither works.
+FILE* OpenPictureForWriting(const char* name);

@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "files/pack_source.h"
 #include "video/decoded_image.h"
@@ -14,6 +15,38 @@ namespace {
 int32_t g_current_font = 0;
 
 int32_t ClampFont(int32_t font) { return font < 0 ? 0 : (font > kFontCount - 1 ? kFontCount - 1 : font); }
+
+// The RGB565 value of a picture pixel, as the conversion into a slot stores it.
+uint16_t PixelTo565(const uint8_t* p) {
+    return static_cast<uint16_t>(((p[0] >> 3) << 11) | ((p[1] >> 2) << 5) | (p[2] >> 3));
+}
+
+// The colour key a glyph is cut with. The blitter skips every pixel equal to the key in a row that holds a
+// transparent pixel, so the key must be a value that no opaque pixel of the glyph has: the font transparent
+// colour's RGB565 value when that is free (a picture's own alpha, or RGB565 merging near colours, can leave
+// opaque pixels of that value), otherwise the lowest free value. Returned as a colour 0x00BBGGRR whose
+// RGB565 form is that value.
+int32_t GlyphKeyColour(const DecodedImage& decoded, const SourceRect& rect, int32_t transparent_colour) {
+    const int32_t x1 = rect.x1 < decoded.width ? rect.x1 : decoded.width - 1;
+    const int32_t y1 = rect.y1 < decoded.height ? rect.y1 : decoded.height - 1;
+    auto opaque_pixels = [&](auto&& visit) {
+        for (int32_t y = rect.y0; y <= y1; ++y)
+            for (int32_t x = rect.x0; x <= x1; ++x) {
+                const uint8_t* p = decoded.rgba + (static_cast<int64_t>(y) * decoded.width + x) * 4;
+                if (p[3] > 4) visit(PixelTo565(p));
+            }
+    };
+    uint16_t key = ColourTo565(transparent_colour);
+    bool taken = false;
+    opaque_pixels([&](uint16_t value) { taken |= value == key; });
+    if (taken) {
+        std::vector<bool> used(65536, false);
+        opaque_pixels([&](uint16_t value) { used[value] = true; });
+        key = 0;
+        while (key < 0xFFFF && used[key]) ++key;
+    }
+    return ((key >> 11) << 3) | ((((key >> 5) & 63) << 2) << 8) | (((key & 31) << 3) << 16);
+}
 
 // The built-in glyphs for codes 32 to 127: bit (x + 5 y) is the pixel in column x (0..4), row y (0..5).
 constexpr uint32_t kBuiltInGlyphs[96] = {
@@ -69,6 +102,7 @@ int32_t LoadFontImage(FontSlot& font, const char* name, int32_t key_colour) {
 
 void BuildFontFromImage(FontSlot& font, const DecodedImage& decoded) {
     EmptyFont(font);
+    const int32_t transparent_colour = g_video_context != nullptr ? g_video_context->font_transparent_colour : 0;
     const int32_t gw = decoded.width / 16;
     int32_t gh;
     if (decoded.width < decoded.height) {
@@ -84,8 +118,7 @@ void BuildFontFromImage(FontSlot& font, const DecodedImage& decoded) {
         rect.x1 = rect.x0 + gw - 1;
         rect.y0 = (g / 16) * gh;
         rect.y1 = rect.y0 + gh - 1;
-        // Key 0: a glyph with transparent pixels stores them as 0.
-        ConvertToSprite(font.glyphs[g], decoded, 0, &rect);
+        ConvertToSprite(font.glyphs[g], decoded, GlyphKeyColour(decoded, rect, transparent_colour), &rect);
     }
     font.glyph_width = static_cast<int16_t>(gw);
     font.glyph_height = static_cast<int16_t>(gh);

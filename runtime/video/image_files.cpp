@@ -6,10 +6,11 @@
 #include <cstring>
 #include <memory>
 #include <new>
-#include <vector>
 
+#include "files/case_paths.h"
 #include "files/pack_source.h"
 #include "frame/timing.h"
+#include "text/allocation.h"
 #include "video/back_buffer.h"
 #include "files/memory_file.h"
 #include "video/byte_source.h"
@@ -66,7 +67,7 @@ int32_t WriteBgrPicture(const char* name, const uint8_t* pixels, int32_t width, 
     const uint64_t source_stride = static_cast<uint64_t>(source_row_length) * 3;
     if (EndsInPng(name)) {
         std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[static_cast<uint64_t>(width) * height * 4]);
-        if (buffer == nullptr) return 0;
+        if (buffer == nullptr) EndOnFailedAllocation();
         for (int32_t row = 0; row < height; ++row) {
             const uint8_t* in = pixels + row * source_stride;
             uint8_t* out = buffer.get() + static_cast<uint64_t>(row) * width * 4;
@@ -80,17 +81,19 @@ int32_t WriteBgrPicture(const char* name, const uint8_t* pixels, int32_t width, 
         return WritePngImage(name, buffer.get(), width, height);
     }
     if (IsMemoryFileName(name)) return 0;
+    // The whole file is built in memory first, so that a failed allocation leaves any old file untouched.
+    const uint32_t row_length = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
+    const uint64_t area_bytes = static_cast<uint64_t>(row_length) * height;
+    const size_t file_bytes = static_cast<size_t>(kBmpHeaderSize + area_bytes);
+    std::unique_ptr<uint8_t[]> area(new (std::nothrow) uint8_t[file_bytes]());
+    if (area == nullptr) EndOnFailedAllocation();
     remove(name);
-    FILE* file = fopen(name, "wb");
+    FILE* file = OpenPictureForWriting(name);
     if (file == nullptr) {
         printf("can't write to file: %s\n", name);
         return 0;
     }
-    const uint32_t row_length = (static_cast<uint32_t>(width) * 3 + 3) & ~3u;
-    const uint64_t area_bytes = static_cast<uint64_t>(row_length) * height;
-    std::vector<uint8_t> area;
-    area.resize(kBmpHeaderSize + area_bytes);
-    uint8_t* header = area.data();
+    uint8_t* header = area.get();
     header[0] = 'B';
     header[1] = 'M';
     PutLittle32(header + 2, static_cast<uint32_t>(area_bytes + kBmpHeaderSize));
@@ -117,7 +120,7 @@ int32_t WriteBgrPicture(const char* name, const uint8_t* pixels, int32_t width, 
             }
         }
     }
-    const bool written = fwrite(area.data(), 1, area.size(), file) == area.size();
+    const bool written = fwrite(area.get(), 1, file_bytes, file) == file_bytes;
     const bool closed = fclose(file) == 0;
     return written && closed ? 1 : 0;
 }
@@ -154,7 +157,7 @@ void LoadNumbered(const BasicString& name, int32_t number, int32_t key_colour) {
 std::unique_ptr<uint8_t[]> WidenToBgr(const SpriteSlot& slot) {
     const uint64_t count = static_cast<uint64_t>(slot.width) * slot.height;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[count * 3]);
-    if (buffer == nullptr) return buffer;
+    if (buffer == nullptr) EndOnFailedAllocation();
     uint8_t* out = buffer.get();
     for (uint64_t i = 0; i < count; ++i, out += 3) {
         const uint16_t p = slot.pixels[i];

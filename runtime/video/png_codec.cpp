@@ -198,7 +198,7 @@ int32_t WritePngImage(const char* name, const uint8_t* rows, int32_t width, int3
     remove(name);
     PngWriteState* const state = new (std::nothrow) PngWriteState();
     if (state == nullptr) return 0;
-    state->file = fopen(name, "wb");
+    state->file = OpenPictureForWriting(name);
     if (state->file == nullptr) {
         printf("can't write to file: %s\n", name);
         delete state;

@@ -126,36 +126,56 @@ void DrawLineSegment(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t col
     // 64-bit steps: end points far apart cannot overflow the error term.
     const int64_t dx = std::llabs(static_cast<int64_t>(x2) - x1);
     const int64_t dy = std::llabs(static_cast<int64_t>(y2) - y1);
-    const int32_t sx = x2 > x1 ? 1 : (x2 < x1 ? -1 : 0);
-    const int32_t sy = y2 > y1 ? 1 : (y2 < y1 ? -1 : 0);
-    int64_t x = x1, y = y1;
     if (dx == 0 && dy == 0) {
         PlotClipRelative(x1, y1, value);
         return;
     }
-    if (dy < dx) {
-        int64_t e = 2 * dy - dx;
-        for (int64_t i = 0; i <= dx; ++i) {
-            PlotClipRelative(static_cast<int32_t>(x), static_cast<int32_t>(y), value);
-            x += sx;
-            if (e >= 1) {
-                y += sy;
-                e += 2 * dy - 2 * dx;
-            } else {
-                e += 2 * dy;
-            }
-        }
-    } else {
-        int64_t e = 2 * dx - dy;
-        for (int64_t i = 0; i <= dy; ++i) {
-            PlotClipRelative(static_cast<int32_t>(x), static_cast<int32_t>(y), value);
-            if (e >= 1) {
-                x += sx;
-                e += 2 * dx - 2 * dy;
-            } else {
-                e += 2 * dx;
-            }
-            y += sy;
+    // Bresenham along the major axis (x when dy < dx, else y), the minor coordinate stepping when the error
+    // term reaches 1. Only the points whose major coordinate lies over the buffer can be drawn, so the walk
+    // starts at the first of them, with the minor coordinate and error term it would have reached there, and
+    // stops after the last: a line with far-away end points costs no more than one across the screen, and
+    // draws exactly the same pixels.
+    const bool x_major = dy < dx;
+    const int64_t major_length = x_major ? dx : dy;
+    const int64_t minor_length = x_major ? dy : dx;
+    const int64_t major_start = x_major ? x1 : y1;
+    const int64_t minor_start = x_major ? y1 : x1;
+    const int64_t major_step = (x_major ? x2 > x1 : y2 > y1) ? 1 : -1;
+    const int64_t minor_step = x_major ? (y2 > y1 ? 1 : (y2 < y1 ? -1 : 0)) : (x2 > x1 ? 1 : (x2 < x1 ? -1 : 0));
+    // Clip-relative span of the major axis that lies over the buffer.
+    const int64_t origin = x_major ? g_back_buffer.clip_x : g_back_buffer.clip_y;
+    const int64_t size = x_major ? g_back_buffer.width : g_back_buffer.height;
+    const int64_t low = -origin, high = size - 1 - origin;
+    int64_t first = major_step > 0 ? low - major_start : major_start - high;
+    int64_t last = major_step > 0 ? high - major_start : major_start - low;
+    first = std::max<int64_t>(first, 0);
+    last = std::min<int64_t>(last, major_length);
+    if (first > last) return;
+
+    // After k steps the minor coordinate has moved floor((2 d k + D - 1) / (2 D)) times (d, D the minor and
+    // major lengths) and the error term is 2 d (k + 1) - D - 2 D moves. With k d = q D + r this is q moves
+    // plus one more when 2 r + D - 1 >= 2 D, and the error term 2 r - 2 D (that one) + 2 d - D; k d stays
+    // below 2^64 because neither length reaches 2^32.
+    const uint64_t product = static_cast<uint64_t>(first) * static_cast<uint64_t>(minor_length);
+    const int64_t whole = static_cast<int64_t>(product / static_cast<uint64_t>(major_length));
+    const int64_t rest = static_cast<int64_t>(product % static_cast<uint64_t>(major_length));
+    const int64_t extra = 2 * rest + major_length - 1 >= 2 * major_length ? 1 : 0;
+    int64_t error = 2 * rest - 2 * major_length * extra + 2 * minor_length - major_length;
+    int64_t major = major_start + major_step * first;
+    int64_t minor = minor_start + minor_step * (whole + extra);
+    for (int64_t k = first; k <= last; ++k) {
+        const int64_t x = x_major ? major : minor;
+        const int64_t y = x_major ? minor : major;
+        const int64_t column = x + g_back_buffer.clip_x;
+        const int64_t row = y + g_back_buffer.clip_y;
+        if (column >= 0 && row >= 0 && column < g_back_buffer.width && row < g_back_buffer.height)
+            g_back_buffer.pixel_writer(g_back_buffer.colour_buffer + row * g_back_buffer.width + column, value);
+        major += major_step;
+        if (error >= 1) {
+            minor += minor_step;
+            error += 2 * minor_length - 2 * major_length;
+        } else {
+            error += 2 * minor_length;
         }
     }
 }

@@ -57,12 +57,14 @@ void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
         buffer.clip_width = buffer.width;
         buffer.clip_height = buffer.height;
     } else {
-        buffer.clip_x = std::max(x, 0);
-        buffer.clip_y = std::max(y, 0);
-        buffer.clip_width = width;
-        buffer.clip_height = height;
-        if (buffer.clip_x + buffer.clip_width > buffer.width) buffer.clip_width = buffer.width - buffer.clip_x;
-        if (buffer.clip_y + buffer.clip_height > buffer.height) buffer.clip_height = buffer.height - buffer.clip_y;
+        // The clip rectangle always lies inside the buffer: its origin is kept within it and the sizes are
+        // cut in 64 bits, so that a viewport reaching towards INT_MAX cannot wrap around to a large size.
+        buffer.clip_x = std::min(std::max(x, 0), buffer.width);
+        buffer.clip_y = std::min(std::max(y, 0), buffer.height);
+        buffer.clip_width =
+            static_cast<int32_t>(std::min<int64_t>(width, static_cast<int64_t>(buffer.width) - buffer.clip_x));
+        buffer.clip_height =
+            static_cast<int32_t>(std::min<int64_t>(height, static_cast<int64_t>(buffer.height) - buffer.clip_y));
     }
     if (g_video_context != nullptr) {
         g_video_context->viewport_x = x;

@@ -95,6 +95,9 @@ void CopyToDisplay() {
 double RevuDIVavuduri::PresentAndPace() {
     EndOffscreen();
     CopyToDisplay();
+    // The next frame starts from the whole screen: the background goes to the top left of the buffer, not
+    // into whatever viewport the frame just shown left set.
+    SetViewport(0, 0, 0, 0);
     if (background[0].height != 0) {
         DrawBackgroundFull(background[0]);
     } else {

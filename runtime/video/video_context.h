@@ -18,7 +18,7 @@ constexpr int32_t kOffscreenCount = 32;
 
 struct OffscreenEntry {
     int32_t reserved[2] = {0, 0};
-    int32_t slot = 0;
+    int32_t slot = -1;  // -1 until CreateOffscreen: a surface never created backs onto no picture
 };
 
 class RevuDIVavuduri {

@@ -151,6 +151,37 @@ TEST_F(PackSourceTest, EachRequestReleasesWhatTheLastOneGave) {
     EXPECT_NE(g_music_pack->memory_block, nullptr);
 }
 
+std::string BoomPack(std::string* sound);
+
+// A loader handed a name that the same reader gave out (start-up passes the font it found to LoadFont,
+// which requests it again) still reads the bytes: requesting the reader's own name keeps what it holds.
+TEST_F(PackSourceTest, RequestingTheNameTheReaderGaveOutKeepsItsBytes) {
+    std::string sound;
+    UsePackFile(MakePack(kFront, {{"level1.txt", kLevel}}, true));
+    BasicString first, again;
+    StdoutCapture capture;
+    ASSERT_EQ(RequestFile(*g_general_pack, "level1.txt", first, 1), 1);
+    const uint8_t* block = g_general_pack->memory_block;
+    ASSERT_EQ(RequestFile(*g_general_pack, first, again, 1), 1);
+    EXPECT_STREQ(again.c_str(), first.c_str());
+    EXPECT_EQ(g_general_pack->memory_block, block);
+    EXPECT_EQ(MemoryBytes(again), kLevel);
+    // A name into the middle of the block is the reader's too.
+    const BasicString inside = MemoryFileName(block + 6, 4);
+    ASSERT_EQ(RequestFile(*g_general_pack, inside, again, 1), 1);
+    EXPECT_EQ(MemoryBytes(again), "one\n");
+    // Any other request releases the block as before.
+    EXPECT_EQ(RequestFile(*g_general_pack, "c.txt", again, 1), 0);
+    EXPECT_EQ(g_general_pack->memory_block, nullptr);
+
+    // The same for the temporary file a sound request wrote.
+    UsePackFile(BoomPack(&sound));
+    ASSERT_EQ(RequestFile(*g_general_pack, "boom.wav", first, 0), 1);
+    ASSERT_EQ(RequestFile(*g_general_pack, first, again, 0), 1);
+    EXPECT_STREQ(again.c_str(), first.c_str());
+    EXPECT_EQ(ReadWholeFile(again.c_str()), sound);
+}
+
 TEST_F(PackSourceTest, TemporaryNamesTakeTheirLettersFromTheLowBytes) {
     struct Case {
         int32_t offset, stored;

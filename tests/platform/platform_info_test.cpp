@@ -144,7 +144,8 @@ TEST_F(PlatformDevices, BatteryDeviceGivesTheChargeAndWinsOverTheAdc) {
         uint16_t raw;
         const char* answer;
     };
-    const Case cases[] = {{712, "50"}, {746, "100"}, {678, "0"}, {700, "32"}};
+    // The charge is shown by the number-to-text rule: an empty battery reads ".0".
+    const Case cases[] = {{712, "50"}, {746, "100"}, {678, ".0"}, {700, "32"}, {679, "1"}};
     // The ADC's state 0 would mean full: it must not be asked while the battery device answers.
     Feed("mmsp2adc", RawReading(0) + RawReading(0));
     for (const Case& c : cases) {
@@ -180,7 +181,7 @@ TEST_F(PlatformDevices, AdcStatesGiveTheChargeWithoutTheBatteryDevice) {
 
 TEST_F(PlatformDevices, ShortBatteryReadingsAndMissingDevicesGiveZero) {
     EXPECT_EQ(BatteryLevel(), 0);
-    EXPECT_STREQ(Ask("BATTERY").c_str(), "0");
+    EXPECT_STREQ(Ask("BATTERY").c_str(), ".0");
     // A battery device that opens but gives fewer than two bytes tells nothing, and the ADC is not asked.
     Feed("mmsp2adc", RawReading(0));
     for (const std::string& bytes : {std::string(), std::string(1, '\xff'), std::string(1, '\x02')}) {

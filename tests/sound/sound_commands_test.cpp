@@ -162,6 +162,18 @@ TEST_F(SoundCommands, BadSoundFilesLeaveTheEntryEmpty) {
     EXPECT_EQ(g_sound_table[12], nullptr);
 }
 
+TEST_F(SoundCommands, SoundsAskedForInAnotherCaseLoad) {
+    TemporaryDirectory directory;
+    CopyFileTo(Files().tone, directory.File("boom.wav"));
+    CopyFileTo(Files().other_tone, directory.File("Blip.Wav"));
+    for (const char* wanted : {"BOOM.WAV", "boom.wav", "blip.WAV"}) {
+        LoadSound(Text(directory.File(wanted)), 30, 0);
+        EXPECT_NE(g_sound_table[30], nullptr) << wanted;
+        EXPECT_GE(PlaySound(30, 0.0f, 1.0f), 30 * 256) << wanted;
+        StopAllSounds();
+    }
+}
+
 TEST_F(SoundCommands, LoadingOverAPlayingSoundStopsItAndTakesItsPlace) {
     LoadSound(Text(Files().tone), 20, 0);
     const int32_t handle = PlaySound(20, 0.0f, 1.0f);

@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include "support/process_runner.h"
 
 namespace {
 
@@ -166,6 +171,57 @@ TEST(BasicStringNumbers, NumberToTextExamples) {
     char buffer[kNumberTextBufferSize];
     EXPECT_STREQ(NumberToText(1e10, 1, buffer), "1e+10");  // the point before 'e' goes
     EXPECT_STREQ(NumberToText(-1.7976931348623157e308, 10, buffer), "-1.797693135e+308");
+}
+
+// The "#" flag keeps every significant digit, also when rounding carries a value up to the power of ten
+// where the exponent form takes over (a C library may print "1.e+10" for 9999999999.5 at precision 10).
+// Checked against Python's "%#.*g", with the rest of the rule applied in Python too.
+TEST(BasicStringNumbers, NumberToTextKeepsTheZerosOfTheStandardsExponentForm) {
+    std::vector<std::pair<double, int>> cases = {{9999999999.5, 10}, {99.99, 2}, {9.7, 1}, {-99999.95, 6}};
+    for (int precision : {1, 2, 3, 6, 10, 15}) {
+        for (int exponent = -12; exponent <= 22; ++exponent) {
+            const double power = std::pow(10.0, exponent);
+            for (double below : {0.4, 0.6, 4.9, 5.0, 5.1}) {
+                const double value = power * (1.0 - below * std::pow(10.0, -precision - 1));
+                cases.emplace_back(value, precision);
+                cases.emplace_back(-value, precision);
+            }
+            cases.emplace_back(power * 1.2345678901234567, precision);
+        }
+    }
+    std::string script =
+        "import sys\n"
+        "for line in sys.stdin:\n"
+        "    value, precision = line.split()\n"
+        "    text = '%-#.*g' % (int(precision), float.fromhex(value))\n"
+        "    sign = '-' if text.startswith('-') else ''\n"
+        "    text = text[len(sign):]\n"
+        "    if text.startswith('0.'): text = text[1:]\n"
+        "    if 'e' not in text:\n"
+        "        while len(text) > 2 and text.endswith('0'): text = text[:-1]\n"
+        "        if text.endswith('.'): text = text[:-1]\n"
+        "    else:\n"
+        "        at = text.index('e')\n"
+        "        if at > 0 and text[at - 1] == '.': text = text[:at - 1] + text[at:]\n"
+        "    print(sign + text)\n";
+    TemporaryDirectory directory;
+    std::string input;
+    for (const auto& c : cases) {
+        char line[64];
+        snprintf(line, sizeof(line), "%a %d\n", c.first, c.second);
+        input += line;
+    }
+    WriteWholeFile(directory.File("values"), input);
+    const ProcessResult python = RunProgram(
+        {"/bin/sh", "-c", "exec python3 -c \"$0\" < values", script}, {}, directory.path());
+    ASSERT_EQ(python.exit_status, 0) << python.errors;
+    const std::vector<std::string> expected = SplitLines(python.output);
+    ASSERT_EQ(expected.size(), cases.size());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        char buffer[kNumberTextBufferSize];
+        EXPECT_EQ(std::string(NumberToText(cases[i].first, cases[i].second, buffer)), expected[i])
+            << cases[i].first << " at precision " << cases[i].second;
+    }
 }
 
 TEST(BasicStringNumbers, TextToNumbers) {

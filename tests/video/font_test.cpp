@@ -128,7 +128,7 @@ TEST_F(Fonts, LoadFontFallsBackToTheBuiltInFontAndClamps) {
 
 TEST_F(Fonts, FontPicturesUseTheFontTransparentColour) {
     // 128 x 64: glyph cells of 8 x 8, magenta everywhere except in glyph 0x41: its top row holds one white
-    // pixel, its second row is black with one white pixel.
+    // pixel, its second row is black with one white pixel, its third row one black pixel in magenta.
     TemporaryDirectory directory;
     const std::string path = directory.File("font.bmp");
     std::vector<uint8_t> bgr(128 * 64 * 3);
@@ -140,6 +140,7 @@ TEST_F(Fonts, FontPicturesUseTheFontTransparentColour) {
     auto set = [&](int x, int y, uint8_t v) { bgr[(y * 128 + x) * 3] = bgr[(y * 128 + x) * 3 + 1] = bgr[(y * 128 + x) * 3 + 2] = v; };
     set(9, 32, 255);
     for (int x = 8; x < 16; ++x) set(x, 33, x == 9 ? 255 : 0);
+    set(9, 34, 0);
     ASSERT_EQ(WriteImageFileExact(path.c_str(), bgr.data(), 128, 64, 128, 64), 1);
     SetTransparentColour(0xFF00FF);
     LoadFont(BasicString(path.c_str()), 4);
@@ -154,4 +155,30 @@ TEST_F(Fonts, FontPicturesUseTheFontTransparentColour) {
     EXPECT_EQ(Pixel(1, 1), 0xFFFF);
     EXPECT_EQ(glyph.row_has_key[1], 0);
     EXPECT_EQ(Pixel(0, 2), 0x1234);
+    EXPECT_EQ(Pixel(1, 2), 0x0000);  // black beside transparent pixels is drawn too
+    EXPECT_EQ(glyph.row_has_key[2], 1);
+    EXPECT_EQ(PixelsEqualTo(0x0000).size(), 8u);
+}
+
+// A picture's own alpha makes pixels transparent whatever their colour, so opaque pixels may have the value
+// of the font transparent colour (black by default): they are drawn, and only the transparent ones skipped.
+TEST_F(Fonts, OpaquePixelsOfTheTransparentColourAreDrawn) {
+    for (int32_t transparent_colour : {0x000000, 0xFF00FF}) {
+        SetTransparentColour(transparent_colour);
+        DecodedImage picture;
+        FontPicture(picture, 128, 64);  // opaque; each cell's top-left pixel black
+        uint8_t* row0 = picture.rgba + (32 * 128 + 8) * 4;  // glyph 0x41, top row
+        row0[4 + 3] = 0;                                     // its second pixel transparent
+        row0[8] = transparent_colour & 0xFF;                 // its third pixel opaque in the transparent colour
+        row0[9] = (transparent_colour >> 8) & 0xFF;
+        row0[10] = (transparent_colour >> 16) & 0xFF;
+        BuildFontFromImage(g_video_context->fonts[2], picture);
+        SetFont(2);
+        Clear(0x1234);
+        PrintText(BasicString("A"), 0, 0);
+        EXPECT_EQ(Pixel(0, 0), 0x0000) << transparent_colour;
+        EXPECT_EQ(Pixel(1, 0), 0x1234) << transparent_colour;
+        EXPECT_EQ(Pixel(2, 0), ColourTo565(transparent_colour)) << transparent_colour;
+        EXPECT_EQ(Pixel(3, 0), GlyphColour(0x41)) << transparent_colour;
+    }
 }

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "support/process_runner.h"
+#include "support/scratch.h"
+#include "video/font.h"
 #include "video/image_files.h"
 #include "video/sprite.h"
 #include "video_fixture.h"
@@ -259,7 +261,9 @@ TEST_F(ImageFiles, WritersRoundTripThroughTheTool) {
     EXPECT_EQ(WriteImageFile("mem://00000010.1000", pixels.data(), 4, 2, 5, 3), 0);
     testing::internal::CaptureStdout();
     EXPECT_EQ(WriteImageFile("/nonexistent/dir/x.bmp", pixels.data(), 4, 2, 5, 3), 0);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "can't write to file: /nonexistent/dir/x.bmp\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "wrt-request: fopen(\"/nonexistent/dir/x.bmp\", \"wb\") failed\n\n"
+              "can't write to file: /nonexistent/dir/x.bmp\n");
 }
 
 TEST_F(ImageFiles, OnePixelWideBmpHasPaddedRowsAndKeepsTheKey) {
@@ -487,4 +491,34 @@ TEST_F(ImageFiles, SaveSpriteWritesTheLogicalSizeFromTheTopLeft) {
         for (int i = 0; i < 15; ++i) EXPECT_EQ(image.rgba[i * 4 + 1], 252) << name << " pixel " << i;
     }
     EXPECT_EQ(SaveSpriteImage(BasicString(directory_.File("e.bmp").c_str()), 21), 0);
+}
+
+// Names asked for in another letter case than the files have: every loader finds them, as a file taken from
+// the pack would be found, and a save reuses the file that is there instead of making a second one.
+TEST_F(ImageFiles, NamesInAnotherLetterCaseLoadAndSaveIntoTheFileThatIsThere) {
+    ScratchFolder scratch;
+    Tool({"convert", base_, "-type", "truecolor", "BMP3:" + scratch.File("hero.bmp")});
+    Tool({"convert", base_, "PNG24:" + scratch.File("pic.png")});
+    Tool({"convert", "-size", "256x128", "xc:white", "PNG24:" + scratch.File("font.png")});
+    Tool({"convert", "-size", "320x240", "xc:white", "-type", "truecolor", "BMP3:" + scratch.File("white_background.bmp")});
+
+    LoadSpriteImage(BasicString("HERO.BMP"), 3);
+    EXPECT_EQ(g_video_context->images[3].width, 13);
+    LoadSpriteImage(BasicString("Pic.PNG"), 4);
+    EXPECT_EQ(g_video_context->images[4].width, 13);
+    LoadFont(BasicString("FONT.PNG"), 5);
+    EXPECT_EQ(g_video_context->fonts[5].glyph_width, 16);  // the built-in font would be 8 wide
+    Clear(0);
+    EXPECT_EQ(LoadBackgroundImage(BasicString("White_Background.BMP")), 1);
+    EXPECT_EQ(PixelsEqualTo(0xFFFF).size(), 320u * 240u);
+
+    // Saves: the existing file of another case receives the picture.
+    WriteWholeFile(scratch.File("shot.bmp"), "old");
+    WriteWholeFile(scratch.File("shot.png"), "old");
+    ASSERT_EQ(SaveScreenImage(BasicString("SHOT.BMP")), 1);
+    ASSERT_EQ(SaveScreenImage(BasicString("Shot.PNG")), 1);
+    EXPECT_NE(access("SHOT.BMP", F_OK), 0);
+    EXPECT_NE(access("Shot.PNG", F_OK), 0);
+    EXPECT_EQ(ReadWholeFile(scratch.File("shot.bmp")).substr(0, 2), "BM");
+    EXPECT_EQ(ReadWholeFile(scratch.File("shot.png")).substr(0, 4), "\x89PNG");
 }

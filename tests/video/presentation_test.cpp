@@ -68,6 +68,11 @@ TEST_F(OpenedVideo, ViewportSetsTheClipRectangleAndTheFlatPipeline) {
         {-10, 0, 100, 100, {0, 0, 100, 100}, {-10, 0, 100, 100}},
         {0, 200, 50, 100, {0, 200, 50, 40}, {0, 200, 50, 100}},
         {5, 6, 7, -1, {0, 0, 320, 240}, {5, 6, 320, 240}},
+        // Far-off viewports: the clip rectangle still lies inside the buffer.
+        {10, 10, INT32_MAX, INT32_MAX, {10, 10, 310, 230}, {10, 10, INT32_MAX, INT32_MAX}},
+        {INT32_MAX - 50, 0, 100, 100, {320, 0, 0, 100}, {INT32_MAX - 50, 0, 100, 100}},
+        {0, INT32_MAX, 100, 100, {0, 240, 100, 0}, {0, INT32_MAX, 100, 100}},
+        {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX, {0, 0, 320, 240}, {INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}},
     };
     for (const Case& c : cases) {
         SetViewport(c.x, c.y, c.width, c.height);
@@ -250,6 +255,42 @@ TEST(PresentFrame, QuitRequestsEndTheProgramNormally) {
         if (c.ends) {
             EXPECT_NE(result.output.find("-End On Line\n0."), std::string::npos) << c.name;
         }
+    }
+}
+
+// The next frame starts from the background at the top left of the whole screen, whatever viewport the
+// frame before left set.
+TEST(PresentFrame, TheNextFrameStartsFromTheBackgroundOverTheWholeScreen) {
+    struct Case {
+        int32_t width, height;  // of the background picture
+    };
+    for (const Case& c : {Case{320, 240}, Case{64, 48}}) {
+        const ProcessResult result = RunInChild([&] {
+            setenv("KORVANE_GPIO", "/dev/null", 1);
+            g_video_context = new RevuDIVavuduri();
+            g_video_context->OpenVideo(320, 240, 60);
+            CreateInputDevice();
+            OpenButtonDevice();
+            SpriteSlot& background = g_video_context->background[0];
+            background.width = c.width;
+            background.height = c.height;
+            background.key565 = 0xFFFF;
+            background.pixels = new uint16_t[c.width * c.height];
+            background.row_has_key = new uint8_t[c.height]();
+            for (int32_t i = 0; i < c.width * c.height; ++i) background.pixels[i] = static_cast<uint16_t>(i % 65521 + 1);
+            SetViewport(200, 100, 50, 50);
+            PresentFrame();
+            int32_t wrong = 0;
+            for (int32_t y = 0; y < 240; ++y)
+                for (int32_t x = 0; x < 320; ++x) {
+                    const uint16_t expected =
+                        x < c.width && y < c.height ? background.pixels[y * c.width + x] : static_cast<uint16_t>(0);
+                    if (g_back_buffer.colour_buffer[y * 320 + x] != expected) ++wrong;
+                }
+            printf("wrong=%d\n", wrong);
+        });
+        EXPECT_EQ(result.exit_status, 0) << result.output;
+        EXPECT_NE(result.output.find("wrong=0\n"), std::string::npos) << c.width << "x" << c.height << result.output;
     }
 }
 

@@ -161,6 +161,32 @@ TEST(Programs, StartupShowsLoadingInTheBuiltInFontAndLoadsTheSmallFont) {
     }
 }
 
+// The small font only in the pack appended to the program: start-up hands the name the pack reader gave it
+// to LoadFont, which must still find the bytes there.
+TEST(Programs, StartupLoadsTheSmallFontFromThePack) {
+    struct Case {
+        const char* font_file;
+        int32_t width, height;
+        const char* expected_output;
+    };
+    for (const Case& c : {Case{"smalfont.png", 256, 128, "font 16 16\n"}, Case{"smalfont.bmp", 256, 256, "font 16 32\n"},
+                          Case{"smalfont.png", 256, 256, "font 16 32\n"}}) {
+        TemporaryDirectory directory;
+        const std::string program = directory.File("probe");
+        CopyFileTo(TestProgramPath("video_font_probe"), program);
+        const std::string font = directory.File(c.font_file);
+        std::vector<uint8_t> grey(static_cast<size_t>(c.width) * c.height * 3, 200);
+        ASSERT_EQ(WriteImageFileExact(font.c_str(), grey.data(), c.width, c.height, c.width, c.height), 1);
+        const ProcessResult packed =
+            RunProgram({std::string(KORVANE_TOOLS_DIR) + "/korvane-pack", "add", program, font});
+        ASSERT_EQ(packed.exit_status, 0) << packed.output << packed.errors;
+        ASSERT_EQ(unlink(font.c_str()), 0);
+        const ProcessResult result = RunProgram({program}, {"KORVANE_GPIO=/dev/null"}, directory.path());
+        EXPECT_EQ(result.exit_status, 0) << c.font_file << result.output << result.errors;
+        EXPECT_NE(result.output.find(c.expected_output), std::string::npos) << c.font_file << result.output;
+    }
+}
+
 TEST(Programs, TextEntryFromButtons) {
     // Bit 18 types '9', bit 12 types ',' (scan code 44), bit 8 is return. Each press is held and released
     // for several frames, as a character is reported once until its button is released.

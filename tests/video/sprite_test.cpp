@@ -233,11 +233,19 @@ TEST_F(Sprites, NumbersOutsideTheTablesAreIgnored) {
     EXPECT_EQ(h, 0);
     EXPECT_EQ(g_video_context->drawing_target, -1);
     EXPECT_EQ(g_video_context->images[1].width, 0);
-    // A surface never created names picture 0 and has no size: selecting it must not wipe picture 0.
+    // A surface never created is ignored: drawing stays on the screen, and picture 0 (a picture of its own)
+    // is neither shown nor overwritten.
+    Clear(0x1234);
     CaptureSprite(0, 0, 0, 4, 4);
+    Clear(0x4321);
     SelectOffscreen(5);
-    EndOffscreen();
     EXPECT_EQ(g_video_context->drawing_target, -1);
-    EXPECT_EQ(g_video_context->images[0].width, 4);
-    EXPECT_NE(g_video_context->images[0].pixels, nullptr);
+    EXPECT_EQ(Pixel(0, 0), 0x4321);
+    FillRectangle(0, 0, 8, 8, 0xFFFFFF);
+    EndOffscreen();
+    EXPECT_EQ(Pixel(7, 7), 0xFFFF);
+    const SpriteSlot& picture = g_video_context->images[0];
+    ASSERT_EQ(picture.width, 4);
+    ASSERT_NE(picture.pixels, nullptr);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(picture.pixels[i], 0x1234) << i;
 }
