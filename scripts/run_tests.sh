@@ -44,6 +44,9 @@ seed_corpus() {
       convert -size 6x4 gradient:black-white "PNG8:$corpus/palette.png"
       convert -size 5x3 xc:"rgba(0,0,255,0.5)" "PNG32:$corpus/rgba.png"
       convert -size 8x8 gradient: -interlace PNG "$corpus/interlaced.png" ;;
+    session_message_fuzz)
+      # A piece-size byte, then an announcement, a text to all, a count query and an id assignment.
+      python3 -c 'import struct,sys; m=lambda t,g,s,p=b"": struct.pack("<BHHH",t,len(p),g,s)+p+b"\0"; rec=struct.pack("<iHBB",-1,0xFFFE,0,0)+b"ann".ljust(128,b"\0")+bytes(12); sys.stdout.buffer.write(b"\x05"+m(1,0,0,rec)+m(3,0xFFFF,101,b"hello")+m(101,0,101)+m(103,0,101,b"\x65\x00")+m(2,101,0))' >"$corpus/session.bin" ;;
   esac
 }
 

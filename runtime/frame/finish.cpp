@@ -94,7 +94,7 @@ void ShutdownRuntime() {
     ReleaseInputDevice();
     ReleaseSoundTable();
     ReleaseSoundDevice();
-    ReleaseNetworkState();
+    ReleaseNetSession();
     ReleasePackSources();
     SDL_WM_GrabInput(SDL_GRAB_OFF);
     SDL_Quit();

@@ -77,7 +77,7 @@ int RuntimeStartup(const char* caption) {
     SeedRandom(static_cast<int32_t>(GetTimerAll()));
 
     puts("Init Network");
-    CreateNetworkState();
+    CreateNetSession();
     g_scene3d = new Dovadaza3D(g_video_context);
 
     puts("Init Input");

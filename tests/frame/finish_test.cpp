@@ -87,10 +87,10 @@ TEST(ShutdownRuntime, ReleasesEverythingOnceAndNothingTheSecondTime) {
         System().run_shell = [](const char*) { return 0; };
         RuntimeStartup("Test");
         const bool all_created = g_video_context && g_input_device && g_sound_device && g_sound_table &&
-                                 g_network_state && g_music_pack && g_general_pack && g_scene3d;
+                                 g_net_session && g_music_pack && g_general_pack && g_scene3d;
         ShutdownRuntime();
         const bool all_released = !g_video_context && !g_input_device && !g_sound_device && !g_sound_table &&
-                                  !g_network_state && !g_music_pack && !g_general_pack && !g_scene3d;
+                                  !g_net_session && !g_music_pack && !g_general_pack && !g_scene3d;
         ShutdownRuntime();
         printf("created=%d released=%d\n", all_created, all_released);
         fflush(stdout);
