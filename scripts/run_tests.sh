@@ -47,6 +47,9 @@ seed_corpus() {
     session_message_fuzz)
       # A piece-size byte, then an announcement, a text to all, a count query and an id assignment.
       python3 -c 'import struct,sys; m=lambda t,g,s,p=b"": struct.pack("<BHHH",t,len(p),g,s)+p+b"\0"; rec=struct.pack("<iHBB",-1,0xFFFE,0,0)+b"ann".ljust(128,b"\0")+bytes(12); sys.stdout.buffer.write(b"\x05"+m(1,0,0,rec)+m(3,0xFFFF,101,b"hello")+m(101,0,101)+m(103,0,101,b"\x65\x00")+m(2,101,0))' >"$corpus/session.bin" ;;
+    input_script_fuzz)
+      printf 'korvane-input 1\n# frame word x y buttons\n5 00000040 10 20 1\n9 0007ffff\nend 40\n' >"$corpus/steps.txt"
+      printf 'korvane-input 1\n30 00000100\nhold\n' >"$corpus/hold.txt" ;;
   esac
 }
 

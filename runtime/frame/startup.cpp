@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +17,13 @@
 #include "frame/timing.h"
 #include "input/input_device.h"
 #include "net/net_session.h"
+#include "rasterizer/pipeline.h"
 #include "scene3d/scene.h"
 #include "sound/sound_device.h"
 #include "text/random.h"
 #include "video/font.h"
+#include "video/frame_hashes.h"
+#include "video/pacing.h"
 #include "video/screen.h"
 #include "video/video_context.h"
 
@@ -28,6 +32,19 @@ BasicString ProgramCaption;
 namespace {
 constexpr uint32_t kPathBufferSize = 1024;
 constexpr size_t kLinkReadLimit = 512;
+
+// The random seed: KORVANE_SEED when it holds a whole number (for runs that must repeat), else the clock.
+int32_t StartupSeed() {
+    const char* text = getenv("KORVANE_SEED");
+    if (text != nullptr && text[0] != 0) {
+        char* end = nullptr;
+        errno = 0;
+        const long long seed = strtoll(text, &end, 10);
+        if (errno == 0 && *end == 0 && seed >= INT32_MIN && seed <= INT32_MAX) return static_cast<int32_t>(seed);
+        printf("KORVANE_SEED \"%s\" is not a whole number: the seed comes from the clock\n", text);
+    }
+    return static_cast<int32_t>(GetTimerAll());
+}
 }  // namespace
 
 void LocateExecutable(BasicString& path) {
@@ -66,15 +83,20 @@ void CutToDirectory(BasicString& path) {
 int RuntimeStartup(const char* caption) {
     System().run_shell("clear");
     InstallFinish();
+    InstallStopSignalHandlers();
+    UseFixedClockIfAsked();
+    InstallIdleFramePacer(PaceIdleVideoFrame);
     SDL_Init(SDL_INIT_TIMER);
 
     puts("Init GFX");
+    // The 3D pipeline allocates its batches and draw lists as they grow; running out is runtime error 7.
+    SetPipelineAllocationFailureHandler([] { RaiseRuntimeError(kErrorChannelNumberOrAllocation); });
     g_video_context = new RevuDIVavuduri();
     if (!g_video_context->OpenVideo(g_startup_settings.screen_width, g_startup_settings.screen_height,
                                     g_startup_settings.frame_rate))
         return 0;
     ProgramCaption = caption;
-    SeedRandom(static_cast<int32_t>(GetTimerAll()));
+    SeedRandom(StartupSeed());
 
     puts("Init Network");
     CreateNetSession();
@@ -90,6 +112,7 @@ int RuntimeStartup(const char* caption) {
     puts("Init Window");
     SetFullscreenFlag(g_startup_settings.fullscreen != 0);
     OpenButtonDevice();
+    OpenFrameRecords();
     SDL_WM_SetCaption(caption, "");
     if (g_startup_settings.grab_input) SDL_WM_GrabInput(SDL_GRAB_ON);
     SetFont(0);
@@ -126,6 +149,7 @@ int RuntimeStartup(const char* caption) {
     SetFont(0);
 
     ResetFrameTimers();
+    StartFrameNumbers();
     if (g_input_device != nullptr) g_input_device->cursor_flag = g_startup_settings.grab_input == 0 ? 1 : 0;
     System().run_shell("killall -9 gp2xmenu");
     puts("Init Finalized");

@@ -22,3 +22,15 @@ struct SystemCalls {
 // The table in use; tests may replace entries and put the defaults back with ResetSystemCalls.
 SystemCalls& System();
 void ResetSystemCalls();
+
+// Ctrl-C and SIGTERM (as `timeout` sends) ask the program to stop. The runtime's own handler only notes the
+// request; the runtime's next look at the buttons or the window events ends the program normally, through the
+// finish. (SDL 1.2's own handler takes the event queue's lock inside the signal, and a process signalled while
+// it polled events could hang on that lock for good.) A second signal a second or more later, when the
+// program has not looked, ends the process the default way.
+void InstallStopSignalHandlers();
+// True once a stop was asked for. The caller ends the program: from then on further signals are left to the
+// finish under way.
+bool StopRequested();
+// Forgets a request (for tests).
+void ClearStopRequest();

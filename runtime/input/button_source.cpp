@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "frame/program.h"
+#include "input/input_replay.h"
+#include "input/window_events.h"
 
 namespace {
 
@@ -48,6 +50,8 @@ uint32_t ButtonWordFromKeys(const uint8_t* keys) {
 }
 
 ButtonSourceKind OpenButtonSource(int32_t& handle) {
+    handle = -1;
+    if (ReplayInUse()) return ButtonSourceKind::kReplay;
     handle = open(kGpioDevice, O_RDWR | O_NONBLOCK);
     if (handle >= 0) return ButtonSourceKind::kDevice;
     const char* stand_in = getenv("KORVANE_GPIO");
@@ -71,14 +75,17 @@ bool ReadButtonSource(ButtonSourceKind kind, int32_t handle, uint32_t& word) {
             if (pread(handle, bytes, 4, 0) != 4) return false;
             word = LittleEndianWord(bytes);
             return true;
-        case ButtonSourceKind::kKeyboard: {
-            SDL_PumpEvents();
-            // Closing the window is a quit request: a normal end.
-            SDL_Event event;
-            if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUITMASK) > 0) EndProgram();
+        case ButtonSourceKind::kKeyboard:
+            // Every waiting event is taken, as a frame would take them: SDL 1.2's queue holds only 127, and
+            // once mouse moves had filled it a later close of the window was lost. The key state that the
+            // word comes from is kept by SDL apart from the queue, so nothing it needs goes with the events.
+            // A quit request (the window closed, Escape) is a normal end.
+            if (PollWindowEvents() == 0) EndProgram();
             word = ButtonWordFromKeys(SDL_GetKeyState(nullptr));
             return true;
-        }
+        case ButtonSourceKind::kReplay:
+            word = ReplayedButtonWord();
+            return true;
         case ButtonSourceKind::kNone:
             break;
     }

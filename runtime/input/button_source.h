@@ -2,12 +2,13 @@
 //
 // On the handheld it is the GPIO device. On a desktop, stand-ins take its place: a file named by the
 // environment variable KORVANE_GPIO (its first 4 bytes, little-endian, read afresh at every read), or, with a
-// real window open, the keyboard. With neither, the device is missing and every read fails.
+// real window open, the keyboard. With neither, the device is missing and every read fails. A replay
+// (KORVANE_REPLAY, input_replay.h) takes precedence over all of them.
 #pragma once
 
 #include <cstdint>
 
-enum class ButtonSourceKind { kNone, kDevice, kFile, kKeyboard };
+enum class ButtonSourceKind { kNone, kDevice, kFile, kKeyboard, kReplay };
 
 // Opens the best source there is. Returns the kind and, for the device and the file, the descriptor.
 ButtonSourceKind OpenButtonSource(int32_t& handle);

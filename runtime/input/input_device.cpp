@@ -5,6 +5,11 @@
 
 #include <cstdio>
 
+#include "frame/program.h"
+#include "frame/system_calls.h"
+#include "frame/timing.h"
+#include "input/input_replay.h"
+
 InputDevice* g_input_device = nullptr;
 
 namespace {
@@ -22,6 +27,7 @@ void CreateInputDevice() {
 
 void ReleaseInputDevice() {
     if (g_input_device == nullptr) return;
+    CloseInputReplayAndRecording();
     if (g_input_device->device_handle >= 0) {
         CloseButtonSource(g_input_device->source, g_input_device->device_handle);
         g_input_device->device_handle = -1;
@@ -35,6 +41,13 @@ void ReleaseInputDevice() {
 void OpenButtonDevice() {
     if (g_input_device == nullptr) return;
     InputDevice& device = *g_input_device;
+    // A replay or recording asked for that cannot be had is a failed start: a test run must not go on with
+    // input other than the one it names.
+    if (!OpenInputReplayAndRecording()) {
+        fflush(stdout);
+        System().exit_process(1);
+        return;
+    }
     device.joystick_count = 1;
     device.source = OpenButtonSource(device.device_handle);
     if (device.source == ButtonSourceKind::kNone) printf("GPIO device not present");
@@ -44,16 +57,36 @@ void OpenButtonDevice() {
     device.pointer_availability = 1;
 }
 
+namespace {
+
+constexpr double kReadErrorInterval = 1000.0;
+
+// A desktop without the device fails every read, and a program that only asks for keys reads thousands of
+// times a second: the message is printed for the first failure and then at most once a second.
+void ReportReadError(InputDevice& device) {
+    const double now = TickNow();
+    if (device.read_error_reported && now - device.last_read_error < kReadErrorInterval) return;
+    device.read_error_reported = true;
+    device.last_read_error = now;
+    puts("GPIO READ ERROR");
+}
+
+}  // namespace
+
 void ReadButtonWord() {
     if (g_input_device == nullptr) return;
+    // Every query of the buttons is a place where Ctrl-C or SIGTERM ends the program, so that a program that
+    // only asks for keys can be stopped too.
+    if (StopRequested()) EndProgram();
     InputDevice& device = *g_input_device;
     device.button_word = 0;
     uint32_t word = 0;
     if (ReadButtonSource(device.source, device.device_handle, word)) {
         device.button_word = word;
     } else {
-        puts("GPIO READ ERROR");
+        ReportReadError(device);
     }
+    NoteButtonWordRead(device.button_word);
 }
 
 JoystickState JoystickFromWord(uint32_t w) {

@@ -26,6 +26,9 @@ struct InputDevice {
     ButtonSourceKind source = ButtonSourceKind::kNone;
     // ReadKeyChar's remembered character (lowered), for repeat suppression.
     int32_t last_key_char = 0;
+    // When "GPIO READ ERROR" was last printed (tick time), so that it is printed at most once a second.
+    bool read_error_reported = false;
+    double last_read_error = 0;
 };
 
 extern InputDevice* g_input_device;
@@ -43,9 +46,11 @@ void CreateInputDevice();
 // Closes the device (handle -1, pointer availability -1, cursor flag 1) and frees the object.
 void ReleaseInputDevice();
 
-// Opens "/dev/GPIO" (or its stand-in) and marks one joystick and a pointer as present.
+// Opens "/dev/GPIO" (or its stand-in, or the replay) and marks one joystick and a pointer as present. A replay
+// or recording named by the environment that cannot be used ends the program with status 1.
 void OpenButtonDevice();
-// Reads the 4-byte button word; prints "GPIO READ ERROR" and leaves 0 on any other outcome.
+// Reads the 4-byte button word; on any other outcome leaves 0 and prints "GPIO READ ERROR" (for the first
+// failure, then at most once a second). A stop asked for by Ctrl-C or SIGTERM ends the program here.
 void ReadButtonWord();
 // Fills the joystick record from the last word read, without reading the device.
 void ReadJoystickState(JoystickState& state);

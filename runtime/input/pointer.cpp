@@ -2,7 +2,6 @@
 #include "input/pointer.h"
 
 #include <SDL.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -31,20 +30,6 @@ struct PointerFilter {
 
 PointerFilter g_filter;
 
-uint8_t SdlMouseState(int* x, int* y) {
-    SDL_PumpEvents();
-    return SDL_GetMouseState(x, y);
-}
-
-int64_t WallMs() {
-    timeval now;
-    gettimeofday(&now, nullptr);
-    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_usec / 1000;
-}
-
-const PointerSampler kDefaultSampler = {SdlMouseState, WallMs};
-PointerSampler g_sampler = kDefaultSampler;
-
 void KeepSample(const Sample& sample) {
     if (g_filter.sample_count == kMaxSamples) {
         memmove(g_filter.samples, g_filter.samples + 1, sizeof(Sample) * (kMaxSamples - 1));
@@ -68,11 +53,14 @@ Sample WeightedPosition() {
 
 void Deliver(PointerState& state) { memcpy(g_filter.delivered, state, sizeof(g_filter.delivered)); }
 
+// The values delivered last time, without their movement: movement counts only in the report that measured
+// it, so a report that takes no new position (rate-limited, released, off the screen) moves by nothing.
+void PreviousReport(PointerState& state) {
+    memcpy(state, g_filter.delivered, sizeof(PointerState));
+    state[3] = state[4] = state[5] = 0;
+}
+
 }  // namespace
-
-PointerSampler& PointerSampling() { return g_sampler; }
-
-void ResetPointerSampling() { g_sampler = kDefaultSampler; }
 
 void ResetPointerFilter() { g_filter = PointerFilter(); }
 
@@ -84,10 +72,8 @@ int32_t ReadPointer(PointerState& state) {
         memset(state, 0, sizeof(PointerState));
         return 0;
     }
-    // A report that is not fresh repeats the movement last delivered: the state starts from the values
-    // delivered last time either way.
-    memcpy(state, g_filter.delivered, sizeof(PointerState));
-    const int64_t now = g_sampler.wall_ms();
+    PreviousReport(state);
+    const int64_t now = PointerSampling().wall_ms();
     if (now - g_filter.last_sample_ms < 6) return 1;
     g_filter.last_sample_ms = now;
     state[0] = state[1] = state[2] = state[5] = 0;
@@ -97,7 +83,7 @@ int32_t ReadPointer(PointerState& state) {
     // At least one new sample per call, and enough for a steady average; at most 14 are kept.
     do {
         Sample sample;
-        const uint8_t buttons = g_sampler.mouse_state(&sample.x, &sample.y);
+        const uint8_t buttons = PointerSampling().mouse_state(&sample.x, &sample.y);
         if (!(buttons & SDL_BUTTON(1))) {
             g_filter.sample_count = 0;
             state[0] = 0;
@@ -105,7 +91,7 @@ int32_t ReadPointer(PointerState& state) {
             return 1;
         }
         if (sample.x < 0 || sample.x > 319 || sample.y < 0 || sample.y > 239) {
-            memcpy(state, g_filter.delivered, sizeof(PointerState));
+            PreviousReport(state);
             return 1;
         }
         KeepSample(sample);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "input/pointer_sampling.h"
+
 // One pointer report: buttons 1, 2, 3 (0 or 1), movement in x and y since the last report, wheel.
 using PointerState = int16_t[6];
 
@@ -18,12 +20,5 @@ int32_t PointerAxis(int32_t n);
 // Buttons 1 and 2 of the last delivered report, as bits 0 and 1.
 int32_t LastPointerButtons();
 
-// The sampling seam: the mouse state (position and SDL button mask) and the wall clock in milliseconds.
-struct PointerSampler {
-    uint8_t (*mouse_state)(int* x, int* y);
-    int64_t (*wall_ms)();
-};
-PointerSampler& PointerSampling();
-void ResetPointerSampling();
 // Forgets collected samples and remembered values (a new pointer session).
 void ResetPointerFilter();

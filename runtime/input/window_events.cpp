@@ -3,7 +3,11 @@
 
 #include <SDL.h>
 
+#include "frame/system_calls.h"
+
 int PollWindowEvents() {
+    // Ctrl-C or SIGTERM noted by the runtime's handler is a quit request like a closed window.
+    if (StopRequested()) return 0;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
         // Only a key-down event carries a key symbol. An activation event has none: its key field would be

@@ -89,8 +89,8 @@ private:
     void ClipTriangles();
     void ClipLines();
     void ClipPoints();
-    bool ClipPolygonAgainstPlane(int plane, int32_t* polygon, int32_t& corners) ;
-    int32_t MakeIntersection(int plane, int32_t p, int32_t q, int64_t dp, int64_t dq);
+    bool ClipPolygonAgainstPlane(int plane, int32_t* polygon, int32_t& corners);
+    int32_t MakeIntersection(int32_t p, int32_t q, int64_t dp, int64_t dq);
     void Project(TransformedVertex& v) const;
     void ProjectReferenced();
 

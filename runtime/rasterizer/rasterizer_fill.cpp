@@ -46,12 +46,20 @@ inline uint16_t Modulate(uint32_t texel, uint32_t r, uint32_t g, uint32_t b) {
     return static_cast<uint16_t>((((r * red8) >> 19) << 11) | (((g * green8) >> 18) << 5) | ((b * blue8) >> 19));
 }
 
-// The depth compared with the buffer: the integer part of the interpolated window depth.
+// Corners handed to DrawTriangle and DrawLine lie within +-2^24 in 28.4 (about a million pixels), as the
+// vertex processor's projection keeps them; anything farther comes from a direct call and is not drawn, so
+// that the 64-bit set-up arithmetic cannot overflow and no walk runs for billions of steps.
+constexpr int32_t kCornerLimit = 1 << 24;
+inline bool OutOfReach(const TransformedVertex& v) {
+    return v.x > kCornerLimit || v.x < -kCornerLimit || v.y > kCornerLimit || v.y < -kCornerLimit;
+}
+
 // A 64-bit product that wraps instead of overflowing (only absurd inputs come near the limit).
 inline int64_t MultiplyWrapping(int64_t a, int64_t b) {
     return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b));
 }
 
+// The depth compared with the buffer: the integer part of the interpolated window depth.
 inline int32_t DepthOf(uint32_t z) { return static_cast<int32_t>(ShiftRight(static_cast<int32_t>(z), 16)); }
 
 int64_t FloorDivide(int64_t numerator, int64_t denominator) {  // denominator > 0
@@ -185,6 +193,8 @@ void RasterizerTemplateShaderBase::FillSpan(const Span& span) {
     const uint32_t width = static_cast<uint32_t>(texture_width_);
     const uint32_t height = static_cast<uint32_t>(texture_height_), last_row = height - 1;
     const uint32_t key = key_;
+    // Unrolled by 8: the loop's own counting and branching spread over eight pixels.
+#pragma GCC unroll 8
     for (; pixel != pixel_end; ++pixel, ++depth) {
         uint32_t colour;
         bool keyed = false;
@@ -257,6 +267,7 @@ void RasterizerTemplateShaderBase::FillSpanPerspective(const Span& span) {
             du = static_cast<uint32_t>(ShiftRight(static_cast<int32_t>(u_end - u) * inverse_length, 16));
             dv = static_cast<uint32_t>(ShiftRight(static_cast<int32_t>(v_end - v) * inverse_length, 16));
         }
+#pragma GCC unroll 8
         for (int32_t i = 0; i < length; ++i, ++pixel, ++depth) {
             uint32_t colour = texels[(last_row - ((height * (v & 0xFFFF)) >> 16)) * width + ((width * (u & 0xFFFF)) >> 16)];
             const bool keyed = colour == key;
@@ -321,7 +332,7 @@ void RasterizerTemplateShaderBase::DrawPoint(const TransformedVertex& a) {
 // plots every pixel after the first up to and including the end, each clipped like a point. Depth and
 // varyings move by an equal share of their difference at every step.
 void RasterizerTemplateShaderBase::DrawLine(const TransformedVertex& a, const TransformedVertex& b) {
-    if (!CanDraw() || line_fill == nullptr) return;
+    if (!CanDraw() || line_fill == nullptr || OutOfReach(a) || OutOfReach(b)) return;
     const int32_t x0 = static_cast<int32_t>(ShiftRight(a.x, 4)), y0 = static_cast<int32_t>(ShiftRight(a.y, 4));
     const int32_t x1 = static_cast<int32_t>(ShiftRight(b.x, 4)), y1 = static_cast<int32_t>(ShiftRight(b.y, 4));
     if (x0 == x1 && y0 == y1) return;
@@ -365,7 +376,7 @@ void RasterizerTemplateShaderBase::DrawLine(const TransformedVertex& a, const Tr
 
 void RasterizerSubdivAffine::DrawTriangle(const TransformedVertex& a, const TransformedVertex& b,
                                           const TransformedVertex& c) {
-    if (!CanDraw() || triangle_fill == nullptr) return;
+    if (!CanDraw() || triangle_fill == nullptr || OutOfReach(a) || OutOfReach(b) || OutOfReach(c)) return;
     if (textured_ && (texels_ == nullptr || texture_width_ <= 0 || texture_height_ <= 0)) return;
     // 1. Bounding box against the clip rectangle.
     const int32_t min_x = std::min({a.x, b.x, c.x}), max_x = std::max({a.x, b.x, c.x});

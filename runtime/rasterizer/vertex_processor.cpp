@@ -124,7 +124,7 @@ void VertexProcessor::TransformIndexed(const int32_t* indices, int32_t count) {
 // A new vertex where the edge p -> q meets the plane: t = dp / (dp - dq) with 24 fraction bits, from the
 // 16.16 reciprocal. Distances too large for 32 bits (only from absurd coordinates) are scaled down together
 // first; t is kept within 0 .. 1 so the new vertex always lies on the edge. -1 when the buffer is full.
-int32_t VertexProcessor::MakeIntersection(int /*plane*/, int32_t p, int32_t q, int64_t dp, int64_t dq) {
+int32_t VertexProcessor::MakeIntersection(int32_t p, int32_t q, int64_t dp, int64_t dq) {
     if (vertex_count >= kVertexCapacity) return -1;
     int64_t numerator = dp, denominator = dp - dq;
     while (denominator > INT32_MAX || denominator < -INT32_MAX || numerator > INT32_MAX || numerator < -INT32_MAX) {
@@ -171,7 +171,7 @@ bool VertexProcessor::ClipPolygonAgainstPlane(int plane, int32_t* polygon, int32
         const int64_t dp = distance[i], dq = distance[next];
         if (dp >= 0) result[count++] = polygon[i];
         if ((dp > 0 && dq < 1) || (dq > 0 && dp < 1)) {
-            const int32_t made = MakeIntersection(plane, polygon[i], polygon[next], dp, dq);
+            const int32_t made = MakeIntersection(polygon[i], polygon[next], dp, dq);
             if (made < 0) return false;
             result[count++] = made;
         }
@@ -222,7 +222,7 @@ void VertexProcessor::ClipLines() {
             if (dp < 0 && dq < 0) {
                 kept = false;
             } else if (dp < 0 || dq < 0) {
-                const int32_t made = MakeIntersection(plane, p, q, dp, dq);
+                const int32_t made = MakeIntersection(p, q, dp, dq);
                 if (made < 0) kept = false;
                 else if (dp < 0) p = made;
                 else q = made;

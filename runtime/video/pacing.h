@@ -9,3 +9,6 @@
 // The pacing half of a presentation. Returns 0.0 when a quit request (Escape or a quit event) was seen, before
 // the deadline is touched; otherwise the milliseconds spent plus 1.0, with deadline moved past now.
 double PaceToDeadline(double& deadline, double period);
+// Paces a frame the program spent without presenting on the video context's grid (1.0 without one). Start-up
+// installs it as the clock's idle frame pacer.
+double PaceIdleVideoFrame();

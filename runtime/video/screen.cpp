@@ -6,11 +6,14 @@
 #include "frame/program.h"
 #include "frame/timing.h"
 #include "input/input_device.h"
+#include "input/input_replay.h"
 #include "input/window_events.h"
 #include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
 #include "scene3d/scene.h"
 #include "video/back_buffer.h"
+#include "video/frame_hashes.h"
+#include "video/sprite.h"
 #include "video/video_context.h"
 
 namespace {
@@ -29,6 +32,10 @@ void PresentFrame() {
     if (g_scene3d != nullptr) g_scene3d->frame_flag = 0;
     if (PollWindowEvents() == 0) EndProgram();
     if (g_video_context == nullptr) return;
+    // The frame as it will be shown, for frame hashes and snapshot frames: drawing into an offscreen picture
+    // ends first, as the presentation would end it.
+    EndOffscreen();
+    NoteShownFrame();
     if (g_video_context->PresentAndPace() == 0.0) EndProgram();
     g_back_buffer.pixel_writer = WritePixelPlain;
     g_back_buffer.blend_amount = 0;
@@ -37,6 +44,7 @@ void PresentFrame() {
     BlitImage(background, 0, 0, 0, 0, background.width, background.height);
     SetViewport(0, 0, 0, 0);
     if (g_scene3d != nullptr) g_scene3d->texture_setting = 0;
+    EndInputFrame();
 }
 
 void SetScreenMode(int32_t width, int32_t height, int32_t fullscreen) {

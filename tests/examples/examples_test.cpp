@@ -4,7 +4,8 @@
 // directory, so files it creates start afresh) with the return button held through the stand-in button file
 // from the start: it draws one frame, presents it, and ends. The last frame shown is saved as a BMP (our own
 // writer, so the bytes do not depend on a compression library) and compared by hash with snapshots.txt. The
-// examples keep the clock and random numbers out of that frame.
+// examples keep the clock and random numbers out of that frame; the runs also use the fixed clock and a fixed
+// seed, so that nothing waits in real time.
 //
 // After changing an example on purpose, run test_examples and copy the hash it reports into snapshots.txt.
 #include <gtest/gtest.h>
@@ -62,7 +63,7 @@ ExampleRun RunExample(const std::string& name, const TemporaryDirectory& folder)
     run.result = RunProgram({program},
                             {"KORVANE_GPIO=" + folder.File("gpio"), "KORVANE_SNAPSHOT=" + folder.File("shot.bmp"),
                              "KORVANE_DEVROOT=" + folder.File("devices"), "SDL_VIDEODRIVER=dummy",
-                             "SDL_AUDIODRIVER=dummy"},
+                             "SDL_AUDIODRIVER=dummy", "KORVANE_FIXED_CLOCK=1", "KORVANE_SEED=1"},
                             folder.path());
     if (fs::exists(folder.File("shot.bmp"))) run.snapshot = ReadWholeFile(folder.File("shot.bmp"));
     return run;

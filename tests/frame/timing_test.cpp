@@ -18,7 +18,15 @@ uint32_t g_now = 0;
 uint32_t g_step_per_read = 0;
 std::vector<uint32_t> g_sleeps;
 
+uint64_t g_reads = 0;
+constexpr uint64_t kReadsBeforeGivingUp = 1000000;
+
+// A clock that is read a million times within one pacing call is spinning; the test is ended rather than
+// left to spin for the 49.7 days until the tick count comes round again.
+struct SpinningClock {};
+
 uint32_t FakeTicks() {
+    if (++g_reads > kReadsBeforeGivingUp) throw SpinningClock();
     const uint32_t now = g_now;
     g_now += g_step_per_read;
     return now;
@@ -35,11 +43,16 @@ protected:
         g_now = 1000;
         g_step_per_read = 0;
         g_sleeps.clear();
+        g_reads = 0;
+        ResetTickClock();
         System().read_ticks = FakeTicks;
         System().sleep_ms = FakeSleep;
         g_frame_timers = FrameTimers();
     }
-    void TearDown() override { ResetSystemCalls(); }
+    void TearDown() override {
+        ResetSystemCalls();
+        ResetTickClock();
+    }
 };
 
 TEST(FramePeriod, WholeFramesPerSecondOrTwoMilliseconds) {
@@ -141,6 +154,69 @@ TEST_F(SimulatedClock, AnEscapeKeyWaitingEndsPacingBeforeTheDeadlineMoves) {
     EXPECT_EQ(deadline, 5000.0);
     EXPECT_TRUE(g_sleeps.empty());
     SDL_Quit();
+}
+
+// The 32-bit tick count wraps after 49.7 days of uptime. Pacing, waits and timers keep counting across the
+// wrap: a deadline just before it is passed just after it.
+TEST_F(SimulatedClock, TheTickWrapIsHarmless) {
+    const double period = 1000.0 / 60;
+    g_now = 0xFFFFFFFFu - 10;
+    ResetFrameTimers();
+    double deadline = TickNow() + period;  // 4 ms after the wrap
+    g_step_per_read = 1;
+    double spent = 0;
+    try {
+        spent = PaceToDeadline(deadline, period);
+    } catch (const SpinningClock&) {
+        FAIL() << "pacing spins after the tick count wraps";
+    }
+    EXPECT_LT(g_now, 100u);                  // past the wrap, shortly after the deadline
+    EXPECT_LT(spent, period + 5.0);
+    EXPECT_GT(deadline, 4294967296.0);       // the deadline goes on counting
+    EXPECT_LT(deadline, 4294967296.0 + 2 * period + 5.0);
+    // Timers and waits measure across the wrap too.
+    EXPECT_GT(GetTimerAll(), 15.0f);
+    EXPECT_LT(GetTimerAll(), 40.0f);
+    g_reads = 0;
+    try {
+        WaitMs(30.0f);
+    } catch (const SpinningClock&) {
+        FAIL() << "a wait spins across the wrap";
+    }
+    EXPECT_GE(GetTimerAll(), 45.0f);
+}
+
+// The fixed clock moves by exactly one period per paced frame and by the time asked for in sleeps and waits,
+// without sleeping and without reading the system's ticks.
+TEST_F(SimulatedClock, TheFixedClockMovesByFramesSleepsAndWaitsOnly) {
+    UseFixedClock(true);
+    const double period = 1000.0 / 60;
+    ResetFrameTimers();
+    EXPECT_EQ(TickNow(), 0.0);
+    double deadline = 0.0;
+    for (int frame = 1; frame <= 3; ++frame) {
+        AdvanceFrameTimers();
+        EXPECT_DOUBLE_EQ(PaceToDeadline(deadline, period), period + 1.0);
+        EXPECT_DOUBLE_EQ(TickNow(), frame * period);
+        EXPECT_DOUBLE_EQ(deadline, frame * period);
+    }
+    AdvanceFrameTimers();
+    EXPECT_FLOAT_EQ(GetTimer(), static_cast<float>(period));
+    SleepMs(250);
+    EXPECT_DOUBLE_EQ(TickNow(), 3 * period + 250.0);
+    const float before = GetTimerAll();
+    WaitMs(40.5f);
+    EXPECT_GE(GetTimerAll(), before + 40.5f);
+    EXPECT_LT(GetTimerAll(), before + 41.5f);
+    // A sleep longer than a frame leaves the deadline behind; the next frame lands on the grid again.
+    PaceToDeadline(deadline, period);
+    const double frames = deadline / period;
+    EXPECT_NEAR(frames, std::round(frames), 1e-9);
+    EXPECT_GE(deadline, TickNow());
+    EXPECT_TRUE(g_sleeps.empty());
+    EXPECT_EQ(g_reads, 0u);
+    UseFixedClock(false);
+    EXPECT_FALSE(FixedClockInUse());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "frame/system_calls.h"
 #include "input/input_device.h"
 #include "input/joystick.h"
 #include "input/waiting.h"
@@ -186,18 +187,35 @@ TEST_F(ButtonFile, JoystickCommands) {
     EXPECT_STREQ(JoystickName(-1).c_str(), "");
 }
 
-TEST(ButtonDevice, WithoutDeviceOrStandInEveryReadFails) {
+uint32_t g_ticks_now = 0;
+uint32_t TicksNow() { return g_ticks_now; }
+
+// Without device or stand-in every read fails and all buttons read as released. The message comes with the
+// first failure and then at most once a second of the runtime's clock, however often the program reads.
+TEST(ButtonDevice, WithoutDeviceOrStandInReadsFailWithAMessageAtMostOnceASecond) {
     const ProcessResult result = RunInChild([] {
         unsetenv("KORVANE_GPIO");
+        System().read_ticks = TicksNow;
+        g_ticks_now = 5000;
         CreateInputDevice();
         OpenButtonDevice();
         printf("|%d|", KeyState(28));
-        ReadButtonWord();
+        const struct {
+            uint32_t at;
+            int reads;
+        } steps[] = {{5000, 10000}, {5999, 1}, {6000, 1}, {6001, 500}, {6999, 1}, {7000, 3}, {9500, 1}};
+        for (const auto& step : steps) {
+            g_ticks_now = step.at;
+            printf("%u:", step.at);
+            for (int i = 0; i < step.reads; ++i) ReadButtonWord();
+        }
         printf("word=%u cursor=%d\n", g_input_device->button_word, g_input_device->cursor_flag);
         ReleaseInputDevice();
     });
     EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.output, "GPIO device not presentGPIO READ ERROR\n|0|GPIO READ ERROR\nword=0 cursor=0\n");
+    EXPECT_EQ(result.output,
+              "GPIO device not presentGPIO READ ERROR\n|0|5000:5999:6000:GPIO READ ERROR\n6001:6999:"
+              "7000:GPIO READ ERROR\n9500:GPIO READ ERROR\nword=0 cursor=0\n");
 }
 
 TEST(ButtonDevice, KeyboardStandInMapsArrowsAndOneKeyPerButton) {
@@ -295,6 +313,32 @@ TEST(WaitingCommands, WaitKeyReturnsAfterAPressAndReleaseAndEndsOnQuit) {
     });
     EXPECT_EQ(quit.exit_status, 0);
     EXPECT_EQ(quit.output.find("returned"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// SDL 1.2's event queue holds 127 events. The keyboard stand-in drains it at every read, so that a window
+// full of mouse moves cannot crowd out a later close of the window, which then ends the program normally.
+TEST(ButtonDevice, KeyboardStandInDrainsTheEventQueueSoAWindowCloseIsNotLost) {
+    const ProcessResult result = RunInChild([] {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0 || SDL_SetVideoMode(32, 32, 16, 0) == nullptr) return;
+        SDL_Event motion = {};
+        motion.type = SDL_MOUSEMOTION;
+        for (int i = 0; i < 300; ++i) SDL_PushEvent(&motion);
+        uint32_t word = 7;
+        const bool read = ReadButtonSource(ButtonSourceKind::kKeyboard, -1, word);
+        printf("read=%d word=%u\n", read ? 1 : 0, word);
+        SDL_Event close = {};
+        close.type = SDL_QUIT;
+        printf("close queued=%d\n", SDL_PushEvent(&close) == 0 ? 1 : 0);
+        fflush(stdout);
+        ReadButtonSource(ButtonSourceKind::kKeyboard, -1, word);
+        puts("still running");
+    });
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "read=1 word=0\nclose queued=1\n");
 }
 
 }  // namespace

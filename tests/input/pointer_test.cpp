@@ -120,3 +120,44 @@ TEST_F(PointerFilterTest, ReleaseOffScreenAndRateLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Movement is what happened since the last report: a report that takes no new position (after a release, a
+// second call within 6 ms, a sample off the screen) moves by nothing, so a stylus game does not drift.
+TEST_F(PointerFilterTest, MovementThatIsNotFreshReadsZero) {
+    SetPointerPosition(100, 100);
+    for (int i = 0; i < 13; ++i) g_script.push_back({100, 100, kHeld});
+    PointerState state;
+    ASSERT_EQ(ReadPointer(state), 1);
+    Later();
+    g_script.push_back({112, 100, kHeld});  // a drag to the right
+    ASSERT_EQ(ReadPointer(state), 1);
+    ASSERT_GT(state[3], 0);
+
+    struct Step {
+        const char* what;
+        ScriptedSample sample;
+        int64_t wait_ms;
+        int16_t button;
+    };
+    const Step steps[] = {
+        {"within 6 ms of the drag", {112, 100, kHeld}, 0, 1},
+        {"released", {112, 100, 0}, 10, 0},
+        {"still released", {112, 100, 0}, 10, 0},
+        {"within 6 ms of the release", {112, 100, 0}, 0, 0},
+        {"off the screen", {500, 100, kHeld}, 10, 0},
+    };
+    for (const Step& step : steps) {
+        g_wall += step.wait_ms;
+        g_script.push_back(step.sample);
+        g_next = g_script.size() - 1;
+        ASSERT_EQ(ReadPointer(state), 1) << step.what;
+        EXPECT_EQ(state[0], step.button) << step.what;
+        EXPECT_EQ(state[3], 0) << step.what;
+        EXPECT_EQ(state[4], 0) << step.what;
+        EXPECT_EQ(PointerAxis(0), 0) << step.what;
+    }
+}
+
+}  // namespace

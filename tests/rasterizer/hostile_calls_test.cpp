@@ -8,9 +8,13 @@
 #include <limits>
 #include <vector>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "pipeline_fixture.h"
 #include "rasterizer/matrices.h"
 #include "rasterizer/pipeline.h"
+#include "support/process_runner.h"
 
 namespace {
 
@@ -122,6 +126,29 @@ TEST_F(HostileCalls, AbsurdViewportsDepthRangesAndProjections) {
     CheckGuards();
 }
 
+// Corners far beyond what the projection produces, handed straight to the rasterizer.
+TEST_F(HostileCalls, DirectCallsWithCornersFarAway) {
+    swr::RasterizerSubdivAffine& r = PipelineRasterizer();
+    r.SelectVariant(false, true, true);
+    const int32_t far[] = {INT32_MIN, -(1 << 30), -(1 << 24) - 1, 0, 100, (1 << 24) + 1, INT32_MAX};
+    for (int32_t x : far)
+        for (int32_t y : far) {
+            const swr::TransformedVertex a = ScreenVertex(x, y), b = ScreenVertex(3000, 100),
+                                        c = ScreenVertex(y == INT32_MIN ? INT32_MAX : -y, x);
+            r.DrawTriangle(a, b, c);
+            r.DrawTriangle(c, b, a);
+            r.DrawLine(a, c);
+            r.DrawPoint(a);
+        }
+    // Within reach, a line across the whole screen is drawn once per column.
+    r.SelectVariant(false, false, false);
+    r.DrawLine(ScreenVertex(-(1 << 23), 50 * 16), ScreenVertex(1 << 23, 50 * 16));
+    int row_pixels = 0;
+    for (int x = 0; x < 320; ++x) row_pixels += Pixel(x, 50) != 0;
+    EXPECT_EQ(row_pixels, 320);
+    CheckGuards();
+}
+
 TEST_F(HostileCalls, HugeCountsAreRefusedBeforeAnythingIsRead) {
     const float three[12] = {0, 0, 0, 0, 100, 0, 0, 0, 0, 100, 0, 0};
     DrawArrays(4, INT32_MAX, three, false, false, false, false, false);
@@ -135,6 +162,29 @@ TEST_F(HostileCalls, HugeCountsAreRefusedBeforeAnythingIsRead) {
     EXPECT_EQ(ReserveDrawLists(4), 0);
     EXPECT_EQ(ReserveDrawLists(INT32_MAX - 2), -1);
     EXPECT_EQ(Pipeline().list_count, 4);
+}
+
+// In a child whose address space is nearly full, a table of a million lists cannot be had: the pipeline
+// calls its failure handler (the runtime's start-up installs runtime error 7) and reserves nothing.
+TEST(PipelineMemory, AFailedAllocationCallsTheHandlerAndReservesNothing) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory needs an unlimited address space";
+#else
+    const ProcessResult result = RunInChild([] {
+        SetPipelineAllocationFailureHandler([] { printf("handler called\n"); });
+        long pages = 0, resident = 0;
+        FILE* statm = fopen("/proc/self/statm", "r");
+        if (statm == nullptr || fscanf(statm, "%ld %ld", &pages, &resident) != 2) _exit(3);
+        fclose(statm);
+        const rlim_t limit = static_cast<rlim_t>(pages) * sysconf(_SC_PAGESIZE) + (16 << 20);
+        const rlimit cap = {limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(4);
+        printf("first %d\n", ReserveDrawLists(1 << 20));
+        printf("count %d\n", Pipeline().list_count);
+    });
+    EXPECT_EQ(result.exit_status, 0) << result.errors;
+    EXPECT_EQ(result.output, "handler called\nfirst -1\ncount 0\n");
+#endif
 }
 
 }  // namespace

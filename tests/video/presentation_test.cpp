@@ -197,11 +197,12 @@ TEST(PresentFrame, ReturnsOpaqueWithTheWholeViewportAndReadsTheButtonsOnce) {
                g_back_buffer.blend_amount, g_video_context->alpha_magnitude);
     });
     EXPECT_EQ(result.exit_status, 0);
-    // Five frames, each reading the (missing) button device once.
+    // Five frames, each reading the (missing) button device; its error is printed for the first failed read and
+    // then at most once a second.
     EXPECT_EQ(result.output,
               "Set Vidmode\nScreen BPP: 16\n\nFBO\nViewport\nGFX seem OK\n"
               "GPIO device not present\n"
-              "GPIO READ ERROR\nGPIO READ ERROR\nGPIO READ ERROR\nGPIO READ ERROR\nGPIO READ ERROR\n"
+              "GPIO READ ERROR\n"
               "size=320x240 settings=640x480,1 clip=0,0,320,240 blend=0 alpha=1\n")
         << result.output;
 }
