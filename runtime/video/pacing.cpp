@@ -5,6 +5,7 @@
 
 #include "frame/timing.h"
 #include "input/window_events.h"
+#include "video/video_context.h"
 
 double PaceToDeadline(double& deadline, double period) {
     const double start = TickNow();
