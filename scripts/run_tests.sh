@@ -2,7 +2,8 @@
 # Sets everything up, builds the whole suite and runs it; builds the template game from copies outside the
 # repository (against an install, with pkg-config, through add_subdirectory); then builds it all again with
 # AddressSanitizer and UndefinedBehaviorSanitizer and runs it there; then runs each fuzz target for a bounded
-# time. Exits non-zero on any failure or sanitizer report.
+# time; then builds the suite for the handheld's CPU (Debian armel: ARMv5TE, no floating-point unit) and runs
+# it under qemu-arm. Exits non-zero on any failure or sanitizer report.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -69,4 +70,18 @@ if compgen -G "$top/fuzz/*.cpp" >/dev/null; then
     grep -E "stat::number_of_executed_units" "$top/build-fuzz/$name.log" || true
   done
 fi
+# The handheld build: a plain build (no sanitizer, no fuzzing), its tests under qemu-arm. The folder of armel
+# packages is made once and kept in build-armel/sysroot.
+echo "== Build and test for the handheld (armel) under qemu-arm"
+unset ASAN_OPTIONS UBSAN_OPTIONS LSAN_OPTIONS
+armel_start=$SECONDS
+bash "$top/scripts/make_armel_sysroot.sh" "$top/build-armel/sysroot"
+armel_built=$SECONDS
+cmake -S "$top" -B "$top/build-armel" -DCMAKE_TOOLCHAIN_FILE="$top/cmake/toolchain-armel.cmake" \
+  -DKORVANE_ARMEL_SYSROOT="$top/build-armel/sysroot" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVANE_BENCH=OFF >/dev/null
+cmake --build "$top/build-armel" -j"$jobs"
+armel_tested=$SECONDS
+ctest --test-dir "$top/build-armel" -j"$jobs" --output-on-failure
+echo "-- armel: packages $((armel_built - armel_start)) s, build $((armel_tested - armel_built)) s," \
+     "tests $((SECONDS - armel_tested)) s"
 echo "All tests passed."

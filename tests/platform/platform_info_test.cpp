@@ -111,12 +111,20 @@ TEST(PlatformInfoTime, WritesTheLocalTimeWithTwoDigitFields) {
         EXPECT_STREQ(PlatformInfo(key).c_str(), c.text) << c.zone << " " << c.moment;
         EXPECT_STREQ(key.c_str(), "TIME");
     }
-    // Moments too far out to break down into a calendar date, or whose year does not fit a number.
+    // Moments too far out to break down into a calendar date, or whose year does not fit a number. A 32-bit
+    // time_t (the handheld's C library) ends early in 2038, which is a date like any other.
     setenv("TZ", "UTC0", 1);
-    for (const time_t moment : {std::numeric_limits<time_t>::max(), static_cast<time_t>(2147483527LL * 31556952LL)}) {
-        g_fixed_moment = moment;
+    if (sizeof(time_t) == 4) {
+        g_fixed_moment = std::numeric_limits<time_t>::max();
         BasicString key("TIME");
-        EXPECT_STREQ(PlatformInfo(key).c_str(), "NO_DATA") << moment;
+        EXPECT_STREQ(PlatformInfo(key).c_str(), "2038-01-19 03:14:07");
+    } else {
+        for (const long long moment : {static_cast<long long>(std::numeric_limits<time_t>::max()),
+                                       2147483527LL * 31556952LL}) {
+            g_fixed_moment = static_cast<time_t>(moment);
+            BasicString key("TIME");
+            EXPECT_STREQ(PlatformInfo(key).c_str(), "NO_DATA") << moment;
+        }
     }
     ResetPlatformClock();
     if (saved_zone != nullptr) {

@@ -1,6 +1,7 @@
 // Child processes for tests.
 #include "support/process_runner.h"
 
+#include <elf.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -32,6 +34,36 @@ const bool kTestEnvironment = [] {
     setenv("PATH", (bin + ":" + (path != nullptr ? path : "/usr/bin:/bin")).c_str(), 1);
     return true;
 }();
+
+#ifdef KORVANE_TEST_EMULATOR
+// A cross build's tests run under an emulator (qemu-user), which leaves exec to the kernel: an ARM program
+// started from them would not run on the build machine. Programs of the target's machine are therefore
+// started through the emulator (KORVANE_TEST_EMULATOR holds its command, words parted by '|'); programs of
+// the build machine (the shell, sox) start as they are.
+bool IsArmProgram(const std::string& path) {
+    Elf32_Ehdr header;
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool read_whole = read(fd, &header, sizeof(header)) == static_cast<ssize_t>(sizeof(header));
+    close(fd);
+    return read_whole && memcmp(header.e_ident, ELFMAG, SELFMAG) == 0 && header.e_machine == EM_ARM;
+}
+
+std::vector<std::string> WithEmulator(const std::vector<std::string>& argv) {
+    if (argv.empty() || !IsArmProgram(argv[0])) return argv;
+    std::vector<std::string> emulated;
+    const std::string command = KORVANE_TEST_EMULATOR;
+    for (size_t start = 0; start <= command.size();) {
+        const size_t bar = std::min(command.find('|', start), command.size());
+        emulated.push_back(command.substr(start, bar - start));
+        start = bar + 1;
+    }
+    emulated.insert(emulated.end(), argv.begin(), argv.end());
+    return emulated;
+}
+#else
+std::vector<std::string> WithEmulator(const std::vector<std::string>& argv) { return argv; }
+#endif
 
 // Reads both pipes until they close or the deadline passes; kills the child at the deadline.
 void Collect(pid_t child, int out_fd, int err_fd, int timeout_seconds, ProcessResult& result) {
@@ -121,8 +153,9 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector
                 }
             }
             if (!working_directory.empty() && chdir(working_directory.c_str()) != 0) _exit(126);
+            const std::vector<std::string> started = WithEmulator(argv);
             std::vector<char*> args;
-            for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+            for (const std::string& arg : started) args.push_back(const_cast<char*>(arg.c_str()));
             args.push_back(nullptr);
             execv(args[0], args.data());
             _exit(127);

@@ -21,7 +21,8 @@ ProcessResult RunInChild(const std::function<void()>& body);
 
 // Runs a program with arguments (argv[0] included) and extra environment entries ("NAME=value"; an entry
 // "NAME=" with nothing after it removes NAME), in the given working directory (empty: the current one).
-// Standard input is /dev/null. The program is killed after timeout_seconds.
+// Standard input is /dev/null. The program is killed after timeout_seconds. In a cross build, a program built
+// for the target starts under the build's emulator (qemu-arm), the others as they are.
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
                          const std::string& working_directory = "", int timeout_seconds = 60);
 

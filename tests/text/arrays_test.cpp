@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -422,6 +424,13 @@ TEST(ArrayMemory, ElementsThatDoNotFitInMemoryEndWithError7) {
             body();
         };
     };
+    // qemu-user (the handheld build's tests) accepts the limit but does not apply it to the emulated program.
+    const ProcessResult probe = RunInChild(limited([] {
+        void* block = malloc(768u << 20);
+        printf(block == nullptr ? "limited" : "unlimited");
+        free(block);
+    }));
+    if (probe.output != "limited") GTEST_SKIP() << "address-space limits are not applied here: " << probe.output;
     EXPECT_RUNTIME_ERROR(kErrorChannelNumberOrAllocation, limited([] {
                              FloatArray numbers;
                              numbers.DimArray(0x7FFFFF00);
