@@ -2,15 +2,7 @@
 // move asks FindPath for the path to the goal (red, bottom right) and draws it cell by cell as it comes.
 // Brown cells are mud, five times as costly to cross as a plain corridor, so the path goes round them where
 // a detour is cheap. The return button (bit 8) ends the program.
-#include "frame/program.h"
-#include "input/input_device.h"
-#include "path/path_planner.h"
-#include "text/arrays.h"
-#include "text/random.h"
-#include "text/text_commands.h"
-#include "video/font.h"
-#include "video/primitives.h"
-#include "video/screen.h"
+#include <korvane/korvane.h>
 
 namespace {
 
@@ -85,10 +77,10 @@ void ApplicationMain() {
     int32_t path_length = 0, shown = 0;
     bool search = true;
     int32_t held[4] = {0, 0, 0, 0};
-    const int32_t pad[4][3] = {{200, 0, -1}, {208, 0, 1}, {203, -1, 0}, {205, 1, 0}};   // up, down, left, right
+    const int32_t pad[4][3] = {{kKeyUp, 0, -1}, {kKeyDown, 0, 1}, {kKeyLeft, -1, 0}, {kKeyRight, 1, 0}};   // up, down, left, right
 
+    SetWindowCaption("Maze path");
     for (;;) {
-        if (KeyState(28)) EndProgram();
         for (int32_t d = 0; d < 4; ++d) {
             if (!Fires(pad[d][0], held[d])) continue;
             const int32_t x = start_x + pad[d][1], y = start_y + pad[d][2];
@@ -119,5 +111,6 @@ void ApplicationMain() {
                                        : BasicString("Cells to the goal: ") + FormatNumber(0, 0, static_cast<float>(path_length));
         PrintText(status, kLeft, kTop + kRows * kCell + 6);
         PresentFrame();
+        if (KeyState(kKeyReturn)) EndProgram();  // after the frame, so that the frame shown is this one
     }
 }

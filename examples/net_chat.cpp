@@ -8,12 +8,7 @@
 #include <deque>
 #include <string>
 
-#include "frame/command_line.h"
-#include "frame/program.h"
-#include "input/input_device.h"
-#include "net/net_session.h"
-#include "video/font.h"
-#include "video/screen.h"
+#include <korvane/korvane.h>
 
 namespace {
 
@@ -49,6 +44,7 @@ bool StartSession() {
 }  // namespace
 
 void ApplicationMain() {
+    SetWindowCaption("Chat");
     if (!StartSession()) {
         puts("usage: example_net_chat host [port] | join HOST [port]  (or the session could not start)");
         EndProgram();
@@ -63,9 +59,9 @@ void ApplicationMain() {
     Say(std::string("you are ") + name + ", id " + std::to_string(me));
     int32_t held_before = 0;
     for (;;) {
-        if (KeyState(28)) EndProgram();
+        if (KeyState(kKeyReturn)) EndProgram();
         // One message per press, not one per frame while the button is held.
-        const int32_t held = (KeyState(44) ? 1 : 0) | (KeyState(45) ? 2 : 0);
+        const int32_t held = (KeyState(kKeyZ) ? 1 : 0) | (KeyState(kKeyX) ? 2 : 0);
         const int32_t pressed = held & ~held_before;
         held_before = held;
         if (pressed & 1) SendText(me, 0, BasicString("hello!"));

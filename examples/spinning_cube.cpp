@@ -7,14 +7,7 @@
 // depth buffer dirty has the next frame start with fresh depth values.
 #include <cmath>
 
-#include "frame/program.h"
-#include "input/input_device.h"
-#include "rasterizer/matrices.h"
-#include "rasterizer/pipeline.h"
-#include "video/back_buffer.h"
-#include "video/decoded_image.h"
-#include "video/screen.h"
-#include "video/sprite.h"
+#include <korvane/korvane.h>
 
 namespace {
 
@@ -87,12 +80,13 @@ void DrawCube(float angle) {
 }  // namespace
 
 void ApplicationMain() {
+    SetWindowCaption("Spinning cube");
     MakeCubePicture();
     float angle = 20;
     for (;;) {
         DrawCube(angle);
         PresentFrame();
-        if (KeyState(28)) EndProgram();
+        if (KeyState(kKeyReturn)) EndProgram();
         angle += 1.5f;
     }
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets everything up, builds Lumora in Release and starts it.
+# Sets everything up, builds Lumora, the tools (korvane-pack, ...) and the examples in Release, and starts Lumora.
 #
 # With a display, Lumora opens its 320 x 240 window and the keyboard stands in for the handheld's buttons
 # (arrows, space, tab, return, Z, X, left control or caps lock end it). Without one, it runs on SDL's dummy
@@ -26,7 +26,8 @@ else
   build="$top/build-release"
   cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=Release -DKORVANE_TESTS=OFF -DKORVANE_BENCH=OFF >/dev/null
 fi
-cmake --build "$build" -j"$(nproc)" --target lumora
+cmake --build "$build" -j"$(nproc)"
+echo "Built in $build: lumora, the tools ($(cd "$build" && ls -d korvane-* 2>/dev/null | tr '\n' ' ')) and the examples."
 
 lumora="$build/lumora"
 if [[ -n "${DISPLAY:-}" && -z "${SDL_VIDEODRIVER:-}" ]]; then

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets everything up, builds the whole suite and runs it; then builds it again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs it there; then runs each fuzz target for a bounded time; then builds the
-# suite for the handheld's CPU (Debian armel: ARMv5TE, no floating-point unit) and runs it under qemu-arm.
-# Exits non-zero on any failure or sanitizer report.
+# Sets everything up, builds the whole suite and runs it; builds the template game from copies outside the
+# repository (against an install, with pkg-config, through add_subdirectory); then builds it all again with
+# AddressSanitizer and UndefinedBehaviorSanitizer and runs it there; then runs each fuzz target for a bounded
+# time; then builds the suite for the handheld's CPU (Debian armel: ARMv5TE, no floating-point unit) and runs
+# it under qemu-arm. Exits non-zero on any failure or sanitizer report.
 set -euo pipefail
 top=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 jobs=$(nproc)
@@ -16,6 +17,9 @@ echo "== Build and test"
 cmake -S "$top" -B "$top/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$top/build" -j"$jobs"
 ctest --test-dir "$top/build" -j"$jobs" --output-on-failure
+
+echo "== Build the template game as an outsider: installed package, pkg-config, add_subdirectory"
+bash "$top/scripts/check_package.sh" "$top/build"
 
 echo "== Build and test with AddressSanitizer and UndefinedBehaviorSanitizer"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:halt_on_error=1

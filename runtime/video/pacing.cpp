@@ -1,4 +1,4 @@
-// Frame pacing and the frame rate.
+// Frame pacing.
 #include "video/pacing.h"
 
 #include <cstdint>
@@ -6,11 +6,6 @@
 #include "frame/timing.h"
 #include "input/window_events.h"
 #include "video/video_context.h"
-
-void SetFrameRate(float rate) {
-    if (g_video_context == nullptr) return;
-    g_video_context->frame_period = FramePeriodFor(static_cast<int32_t>(rate));
-}
 
 double PaceToDeadline(double& deadline, double period) {
     const double start = TickNow();

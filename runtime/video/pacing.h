@@ -1,12 +1,10 @@
-// The pacing of frames to the frame rate, and the command that sets the rate.
+// The pacing of frames to the frame rate (the command that sets the rate, SetFrameRate, is the video
+// context's: video/video_context.h).
 //
 // Frames are paced on a fixed grid of deadlines that starts when video opens: a presentation sleeps until
 // about 3 ms before its deadline, polls window events for the rest, then moves the deadline on by whole
 // periods, skipping those that passed during a slow frame.
 #pragma once
-
-// Changes the frame period (1000 / whole frames per second, or 2 ms for rates below 1); the deadline stays.
-void SetFrameRate(float rate);
 
 // The pacing half of a presentation. Returns 0.0 when a quit request (Escape or a quit event) was seen, before
 // the deadline is touched; otherwise the milliseconds spent plus 1.0, with deadline moved past now.

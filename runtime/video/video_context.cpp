@@ -109,3 +109,8 @@ double RevuDIVavuduri::PresentAndPace() {
     }
     return PaceToDeadline(next_deadline, frame_period);
 }
+
+void SetFrameRate(float rate) {
+    if (g_video_context == nullptr) return;
+    g_video_context->frame_period = FramePeriodFor(static_cast<int32_t>(rate));
+}

@@ -59,6 +59,9 @@ public:
 
 extern RevuDIVavuduri* g_video_context;
 
+// Changes the frame period (1000 / whole frames per second, or 2 ms for rates below 1); the deadline stays.
+void SetFrameRate(float rate);
+
 struct SDL_Surface;
 
 // Copies the colour buffer to the SDL screen surface and resets the blend.

@@ -66,12 +66,15 @@ TEST_F(PackToolTest, PacksAFolderIntoItsProgramInBothForms) {
         ASSERT_EQ(added.exit_status, 0) << added.errors;
         // One line per file, in name order; the program itself is not packed into itself.
         const std::vector<std::string> lines = SplitLines(added.output);
+        // The second add names the same files again: each replaces its entry, in the form now asked for.
         ASSERT_EQ(lines.size(), from_start ? 4u : 3u) << added.output;
-        EXPECT_EQ(lines[lines.size() - 3].rfind("added Level1.TXT: " + std::to_string(level_.size()) + " bytes", 0), 0u);
-        EXPECT_EQ(lines[lines.size() - 2].rfind("added boom.wav: 5000 bytes", 0), 0u);
-        EXPECT_EQ(lines[lines.size() - 1], "added empty.dat: 0 bytes, stored in 7");
+        const std::string verb = from_start ? "replaced " : "added ";
+        EXPECT_EQ(lines[lines.size() - 3].rfind(verb + "Level1.TXT: " + std::to_string(level_.size()) + " bytes", 0),
+                  0u);
+        EXPECT_EQ(lines[lines.size() - 2].rfind(verb + "boom.wav: 5000 bytes", 0), 0u);
+        EXPECT_EQ(lines[lines.size() - 1], verb + "empty.dat: 0 bytes, stored in 7");
         if (from_start) {
-            EXPECT_EQ(lines[0], "replacing the pack at the end of game/program");
+            EXPECT_EQ(lines[0], "adding to the pack at the end of game/program: 0 of its 3 entries kept");
         }
 
         const std::string packed = ReadWholeFile(folder_.File("game/program"));
@@ -88,6 +91,36 @@ TEST_F(PackToolTest, PacksAFolderIntoItsProgramInBothForms) {
         EXPECT_EQ(ReadThroughRuntime(folder_.File("game/program"), "BOOM.WAV"), NoiseBytes(5000, 5));
         EXPECT_EQ(ReadThroughRuntime(folder_.File("game/program"), "empty.dat"), "");
         EXPECT_EQ(ReadThroughRuntime(folder_.File("game/program"), "program"), "<missing>");
+    }
+}
+
+TEST_F(PackToolTest, AddKeepsThePackThereAndReplacesTheNamesGivenAgain) {
+    // Adding to a program that already carries a pack, in either form: entries not named again stay, a name
+    // given again (letter case aside) takes the new file, a new name joins them.
+    for (const bool from_start : {false, true}) {
+        SCOPED_TRACE(from_start ? "from the start" : "from the end");
+        WriteWholeFile(folder_.File("game/program"), program_);
+        ASSERT_EQ(Tool({"add", "game/program", "game/Level1.TXT", "game/boom.wav"}, folder_.path()).exit_status, 0);
+        WriteWholeFile(folder_.File("game/new.txt"), "new");
+        WriteWholeFile(folder_.File("game/BOOM.WAV"), "louder");
+        std::vector<std::string> arguments = {"add"};
+        if (from_start) arguments.push_back("--from-start");
+        arguments.insert(arguments.end(), {"game/program", "game/BOOM.WAV", "game/new.txt"});
+        const ProcessResult added = Tool(arguments, folder_.path());
+        ASSERT_EQ(added.exit_status, 0) << added.errors;
+        const std::vector<std::string> lines = SplitLines(added.output);
+        ASSERT_EQ(lines.size(), 3u) << added.output;
+        EXPECT_EQ(lines[0], "adding to the pack at the end of game/program: 1 of its 2 entries kept");
+        EXPECT_EQ(lines[1].rfind("replaced BOOM.WAV: 6 bytes", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2].rfind("added new.txt: 3 bytes", 0), 0u) << lines[2];
+
+        const std::string program = folder_.File("game/program");
+        EXPECT_EQ(ReadWholeFile(program).substr(0, program_.size()), program_);
+        EXPECT_EQ(ReadThroughRuntime(program, "level1.txt"), level_);
+        EXPECT_EQ(ReadThroughRuntime(program, "boom.wav"), "louder");
+        EXPECT_EQ(ReadThroughRuntime(program, "new.txt"), "new");
+        const ProcessResult listed = Tool({"list", "game/program"}, folder_.path());
+        EXPECT_EQ(SplitLines(listed.output).size(), 4u) << listed.output;  // heading and three entries
     }
 }
 
@@ -143,6 +176,20 @@ TEST_F(PackToolTest, RefusalsLeaveTheTargetUntouched) {
     // Nothing was left beside the target either.
     const ProcessResult listing = RunProgram({"/bin/ls", "-A", "game"}, {}, folder_.path());
     EXPECT_EQ(listing.output, "Level1.TXT\nboom.wav\nempty.dat\nprogram\n");
+}
+
+TEST_F(PackToolTest, AddingToAPackWithADamagedEntryLeavesTheTargetAsItWas) {
+    // Adding rebuilds the pack, so an entry that cannot be read back would be lost: the add is refused.
+    std::string packed = MakePack(program_, {{"good.txt", "fine"}, {"bad.txt", level_}}, true);
+    const size_t bad_payload = program_.size() + Payload("fine").size();
+    packed.replace(bad_payload, 4, Le32(static_cast<int64_t>(level_.size()) + 1000));  // claims the wrong length
+    WriteWholeFile(folder_.File("game/program"), packed);
+    const ProcessResult result = Tool({"add", "game/program", "game/empty.dat"}, folder_.path());
+    EXPECT_NE(result.exit_status, 0);
+    EXPECT_EQ(result.errors,
+              "korvane-pack: the pack already there has a damaged entry bad.txt; use create, or extract what can be "
+              "read\n");
+    EXPECT_EQ(ReadWholeFile(folder_.File("game/program")), packed);
 }
 
 TEST_F(PackToolTest, ExtractRefusesNamesThatLeaveTheFolder) {

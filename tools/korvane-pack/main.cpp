@@ -5,7 +5,8 @@
 //   korvane-pack list TARGET
 //   korvane-pack extract TARGET [-C FOLDER] [NAME ...]
 //
-// "add" appends a pack to TARGET (usually the game's executable), replacing a pack already at its end;
+// "add" appends a pack to TARGET (usually the game's executable), or adds to the pack already at its end:
+// the entries there are kept, except those named again (letter case aside), which the new files replace.
 // "create" writes a pack file on its own. A folder adds its regular files (not its subfolders). The entry
 // name is the file's own name unless "--as NAME" precedes it. Offsets are counted back from the end unless
 // --from-start is given. The new file is built beside the target and renamed over it only when complete, so
@@ -117,6 +118,34 @@ size_t ExistingPackStart(const std::vector<uint8_t>& bytes) {
     return status == 0 ? static_cast<size_t>(start) : bytes.size();
 }
 
+// The entries of the pack at the end of bytes, expanded, in directory order. False (with a message) when one
+// cannot be read back: then adding to the pack would lose it.
+bool ReadExistingEntries(const std::vector<uint8_t>& bytes, std::vector<PackInput>& entries, std::string& message) {
+    PackBytes pack;
+    pack.UseMemory(bytes.data(), static_cast<int64_t>(bytes.size()));
+    PackDirectory directory(pack);
+    if (!directory.Open()) return true;
+    PackCodec codec;
+    PackEntry entry;
+    while (directory.Next(entry) == 1) {
+        uint8_t* block = nullptr;
+        uint32_t length = 0;
+        if (!ExpandPackEntry(pack, entry, codec, &block, &length)) {
+            message = std::string("the pack already there has a damaged entry ") + entry.name +
+                      "; use create, or extract what can be read";
+            return false;
+        }
+        PackInput kept;
+        kept.name.assign(entry.name, static_cast<size_t>(entry.name_length));
+        kept.data.assign(block, block + length);
+        delete[] block;
+        entries.push_back(std::move(kept));
+    }
+    return true;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; }
+
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Collects the inputs named on the command line (from index first on).
@@ -206,6 +235,8 @@ int RunBuild(int argc, char** argv, bool append) {
     if (!CollectInputs(argc, argv, index, target, inputs, message)) return Fail(message);
 
     std::vector<uint8_t> bytes;
+    std::vector<std::string> replaced;  // names of the pack already there that the inputs replace
+    size_t kept_count = 0;              // entries of that pack kept, at the front of inputs
     mode_t mode = 0644;
     if (append) {
         struct stat info;
@@ -214,15 +245,36 @@ int RunBuild(int argc, char** argv, bool append) {
         if (!ReadFile(target, bytes, message)) return Fail(message);
         const size_t start = ExistingPackStart(bytes);
         if (start < bytes.size()) {
-            printf("replacing the pack at the end of %s\n", target.c_str());
+            std::vector<PackInput> existing;
+            if (!ReadExistingEntries(bytes, existing, message)) return Fail(message);
             bytes.resize(start);
+            std::vector<PackInput> kept;
+            for (PackInput& entry : existing) {
+                const bool named_again = std::any_of(inputs.begin(), inputs.end(), [&](const PackInput& input) {
+                    return SameName(input.name, entry.name);
+                });
+                if (named_again) {
+                    replaced.push_back(entry.name);
+                } else {
+                    kept.push_back(std::move(entry));
+                }
+            }
+            printf("adding to the pack at the end of %s: %d of its %d entries kept\n", target.c_str(),
+                   static_cast<int>(kept.size()), static_cast<int>(existing.size()));
+            kept_count = kept.size();
+            inputs.insert(inputs.begin(), std::make_move_iterator(kept.begin()), std::make_move_iterator(kept.end()));
         }
     }
     std::vector<BuiltEntry> built;
     if (!BuildPack(bytes, inputs, form, built, message)) return Fail(message);
     if (!ReplaceFile(target, bytes, mode, message)) return Fail(message);
-    for (const BuiltEntry& entry : built)
-        printf("added %s: %d bytes, stored in %d\n", entry.name.c_str(), entry.expanded_size, entry.stored_size);
+    for (size_t i = kept_count; i < built.size(); ++i) {
+        const BuiltEntry& entry = built[i];
+        const bool replacing = std::any_of(replaced.begin(), replaced.end(),
+                                           [&](const std::string& name) { return SameName(name, entry.name); });
+        printf("%s %s: %d bytes, stored in %d\n", replacing ? "replaced" : "added", entry.name.c_str(),
+               entry.expanded_size, entry.stored_size);
+    }
     return 0;
 }
 
