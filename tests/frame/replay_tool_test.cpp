@@ -17,7 +17,9 @@ struct ToolFolder {
     ProcessResult Run(const std::vector<std::string>& arguments) {
         std::vector<std::string> argv = {tool};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return RunProgram(argv, {"KORVANE_GPIO=", "TERM="}, folder.path(), 120);
+        // The tool starts the game itself; in a cross build the game is the target's and needs the emulator.
+        return RunProgram(argv, {"KORVANE_GPIO=", "TERM=", "KORVANE_GAME_RUNNER=" + TargetEmulator()},
+                          folder.path(), 120);
     }
 };
 

@@ -30,8 +30,10 @@ TEST(StopSignals, InterruptAndTerminateEndAnyProgramThroughTheFinish) {
         CopyFileTo(TestProgramPath("launcher_stub"), folder.File("gp2xmenu"));
         const std::string log = folder.File("launcher.log");
         // timeout keeps the program's own status; 124 or a signal would mean it did not end by itself.
+        std::vector<std::string> command = {"/usr/bin/timeout", "--preserve-status", "-s", c.signal, "2"};
+        for (const std::string& word : TargetCommand({program})) command.push_back(word);
         const ProcessResult result =
-            RunProgram({"/usr/bin/timeout", "--preserve-status", "-s", c.signal, "2", program},
+            RunProgram(command,
                        {"KORVANE_PROBE=" + std::string(c.mode), "KORVANE_GPIO=", "TERM=", "SDL_VIDEODRIVER=dummy",
                         "SDL_AUDIODRIVER=dummy", "KORVANE_LAUNCHER_LOG=" + log},
                        folder.path(), 30);
@@ -59,7 +61,8 @@ TEST(StopSignals, ARepeatedSignalIsOneRequestUnlessTheProgramNeverLooks) {
         CopyFileTo(TestProgramPath("run_probe"), program);
         CopyFileTo(TestProgramPath("launcher_stub"), folder.File("gp2xmenu"));
         const std::string pause = c.pause[0] == '0' ? "" : std::string(" sleep ") + c.pause + ";";
-        const std::string script = "'" + program + "' & pid=$!; sleep 1; kill -TERM $pid;" + pause +
+        // In a cross build the program runs under the emulator, which passes the signals on to it.
+        const std::string script = TargetEmulator() + " '" + program + "' & pid=$!; sleep 1; kill -TERM $pid;" + pause +
                                    " kill -TERM $pid; wait $pid; echo status=$?";
         const ProcessResult result =
             RunProgram({"/bin/sh", "-c", script},

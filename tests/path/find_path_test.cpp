@@ -335,6 +335,7 @@ TEST(PlannerLimits, MemoryThatIsNotThereIsRuntimeError7) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's allocator ends the process itself when memory runs out";
 #else
+    if (!AddressSpaceLimitsApply()) GTEST_SKIP() << "address-space limits are not applied here (qemu-user)";
     // Within a child limited to 512 MiB of address space: a 8192 x 4096 grid (128 MiB) fits, the planner's
     // nodes and open list for it do not.
     EXPECT_RUNTIME_ERROR(kErrorChannelNumberOrAllocation, [] {

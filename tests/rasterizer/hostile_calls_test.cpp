@@ -170,6 +170,7 @@ TEST(PipelineMemory, AFailedAllocationCallsTheHandlerAndReservesNothing) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the address sanitizer's shadow memory needs an unlimited address space";
 #else
+    if (!AddressSpaceLimitsApply()) GTEST_SKIP() << "address-space limits are not applied here (qemu-user)";
     const ProcessResult result = RunInChild([] {
         SetPipelineAllocationFailureHandler([] { printf("handler called\n"); });
         long pages = 0, resident = 0;

@@ -2,6 +2,7 @@
 #include "support/process_runner.h"
 
 #include <elf.h>
+#include <sys/resource.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -61,8 +62,15 @@ std::vector<std::string> WithEmulator(const std::vector<std::string>& argv) {
     emulated.insert(emulated.end(), argv.begin(), argv.end());
     return emulated;
 }
+std::string EmulatorLine() {
+    std::string line = KORVANE_TEST_EMULATOR;
+    for (char& c : line)
+        if (c == '|') c = ' ';
+    return line;
+}
 #else
 std::vector<std::string> WithEmulator(const std::vector<std::string>& argv) { return argv; }
+std::string EmulatorLine() { return ""; }
 #endif
 
 // Reads both pipes until they close or the deadline passes; kills the child at the deadline.
@@ -125,6 +133,24 @@ ProcessResult RunForked(const std::function<void()>& in_child, int timeout_secon
 }
 
 }  // namespace
+
+std::vector<std::string> TargetCommand(const std::vector<std::string>& argv) { return WithEmulator(argv); }
+
+std::string TargetEmulator() { return EmulatorLine(); }
+
+bool AddressSpaceLimitsApply() {
+    static const bool apply = [] {
+        const ProcessResult probe = RunInChild([] {
+            const rlimit limit = {512u << 20, 512u << 20};
+            setrlimit(RLIMIT_AS, &limit);
+            void* block = malloc(768u << 20);
+            printf(block == nullptr ? "limited" : "unlimited");
+            free(block);
+        });
+        return probe.output == "limited";
+    }();
+    return apply;
+}
 
 ProcessResult RunInChild(const std::function<void()>& body) {
     return RunForked(

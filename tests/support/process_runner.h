@@ -26,6 +26,17 @@ ProcessResult RunInChild(const std::function<void()>& body);
 ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& environment = {},
                          const std::string& working_directory = "", int timeout_seconds = 60);
 
+// The command that starts argv: in a cross build, a program built for the target is preceded by the build's
+// emulator (qemu-arm), for tests that hand a command to another program (timeout, a tool) to start.
+std::vector<std::string> TargetCommand(const std::vector<std::string>& argv);
+// The emulator's command as one line of blank-parted words; empty in a native build.
+std::string TargetEmulator();
+
+// Whether an address-space limit (RLIMIT_AS) set in a process holds there: qemu-user, which runs the handheld
+// build's tests, accepts the limit but does not apply it to the emulated program. Tests that make memory run
+// out through such a limit skip where it does not hold. Asked once, in a child.
+bool AddressSpaceLimitsApply();
+
 // Path of a program built from tests/programs/<name>.cpp.
 std::string TestProgramPath(const std::string& name);
 // Path of the lumora executable.

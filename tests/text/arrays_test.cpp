@@ -424,13 +424,7 @@ TEST(ArrayMemory, ElementsThatDoNotFitInMemoryEndWithError7) {
             body();
         };
     };
-    // qemu-user (the handheld build's tests) accepts the limit but does not apply it to the emulated program.
-    const ProcessResult probe = RunInChild(limited([] {
-        void* block = malloc(768u << 20);
-        printf(block == nullptr ? "limited" : "unlimited");
-        free(block);
-    }));
-    if (probe.output != "limited") GTEST_SKIP() << "address-space limits are not applied here: " << probe.output;
+    if (!AddressSpaceLimitsApply()) GTEST_SKIP() << "address-space limits are not applied here (qemu-user)";
     EXPECT_RUNTIME_ERROR(kErrorChannelNumberOrAllocation, limited([] {
                              FloatArray numbers;
                              numbers.DimArray(0x7FFFFF00);

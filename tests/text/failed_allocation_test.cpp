@@ -26,8 +26,18 @@ TEST(FailedAllocations, ProgramsEndWithError7ThroughTheFinish) {
     const std::string asan_options = std::string(getenv("ASAN_OPTIONS") != nullptr ? getenv("ASAN_OPTIONS") : "") +
                                      ":allocator_may_return_null=1:max_allocation_size_mb=10";
     TemporaryDirectory directory;
-    const std::vector<std::vector<std::string>> runs = {
-        {"throw"}, {"text"}, {"save", directory.File("big.bmp")}, {"save", directory.File("big.png")}};
+    std::vector<std::vector<std::string>> runs = {{"throw"}, {"text"}};
+    // The saves run out of memory under the probe's address-space limit (or, with the address sanitizer, under
+    // its allocation limit); qemu-user does not apply the former.
+#if defined(__SANITIZE_ADDRESS__)
+    const bool saves_can_fail = true;
+#else
+    const bool saves_can_fail = AddressSpaceLimitsApply();
+#endif
+    if (saves_can_fail) {
+        runs.push_back({"save", directory.File("big.bmp")});
+        runs.push_back({"save", directory.File("big.png")});
+    }
     for (const std::vector<std::string>& arguments : runs) {
         std::vector<std::string> argv = {TestProgramPath("allocation_probe")};
         argv.insert(argv.end(), arguments.begin(), arguments.end());

@@ -42,6 +42,8 @@ const char kUsage[] =
     "  --timeout SECONDS     stop a run that takes longer (default 600)\n"
     "\n"
     "The game's own output goes to the hash file's name + \".log\".\n"
+    "When KORVANE_GAME_RUNNER is set (for example \"qemu-arm -L /path/to/sysroot\"), GAME is started through\n"
+    "that command: a game built for another CPU runs under its emulator.\n"
     "Exit status: 0 when the run ended normally (and matched the reference), 1 when frames differ,\n"
     "2 when the game could not be run or did not end normally, 3 for a wrong command line.\n";
 
@@ -166,11 +168,22 @@ std::string RunGame(const Options& options, const Run& run) {
             const size_t equals = entry.find('=');
             setenv(entry.substr(0, equals).c_str(), entry.c_str() + equals + 1, 1);
         }
+        // A game built for another CPU starts under the emulator that KORVANE_GAME_RUNNER names (its words
+        // parted by blanks), since an emulator such as qemu-user leaves exec to the kernel.
+        std::vector<std::string> runner;
+        if (const char* words = getenv("KORVANE_GAME_RUNNER")) {
+            std::istringstream parts(words);
+            for (std::string word; parts >> word;) runner.push_back(word);
+        }
         std::vector<char*> argv;
+        for (std::string& word : runner) argv.push_back(const_cast<char*>(word.c_str()));
         argv.push_back(const_cast<char*>(run.game.c_str()));
         for (const std::string& argument : options.game_arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
-        execv(run.game.c_str(), argv.data());
+        if (runner.empty())
+            execv(run.game.c_str(), argv.data());
+        else
+            execvp(argv[0], argv.data());
         fprintf(stderr, "cannot run %s: %s\n", run.game.c_str(), strerror(errno));
         _exit(127);
     }
