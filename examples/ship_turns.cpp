@@ -100,7 +100,6 @@ void ApplicationMain() {
     float heading = 0.0f, zoom = 1.0f;
     int shield_frames = 0;
     for (;;) {
-        if (KeyState(28)) EndProgram();
         if (KeyState(203)) heading += 4.0f;
         if (KeyState(205)) heading -= 4.0f;
         if (KeyState(200)) zoom = std::fmin(zoom + 0.02f, 2.5f);
@@ -130,5 +129,6 @@ void ApplicationMain() {
         for (const Rock& rock : rocks)
             BlitSpriteRotated(kRockPicture, static_cast<int32_t>(rock.x), static_cast<int32_t>(rock.y), rock.angle);
         PresentFrame();
+        if (KeyState(28)) EndProgram();  // after the frame, so that the last frame shown is a whole one
     }
 }

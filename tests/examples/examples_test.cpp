@@ -1,11 +1,11 @@
 // Every program in examples/ runs headless to its end and leaves the frame checked in for it.
 //
 // Each example runs from a fresh folder of its own (start-up makes the executable's folder the working
-// directory, so files it creates start afresh) with the return button held through the stand-in button file
-// from the start: it draws one frame, presents it, and ends. The last frame shown is saved as a BMP (our own
-// writer, so the bytes do not depend on a compression library) and compared by hash with snapshots.txt. The
-// examples keep the clock and random numbers out of that frame; the runs also use the fixed clock and a fixed
-// seed, so that nothing waits in real time.
+// directory, so files it creates start afresh; data that its build writes is copied in) with the return button
+// held through the stand-in button file from the start: it draws one frame, presents it, and ends. The last
+// frame shown is saved as a BMP (our own writer, so the bytes do not depend on a compression library) and
+// compared by hash with snapshots.txt. The examples keep the clock and random numbers out of that frame; the
+// runs also use the fixed clock and a fixed seed, so that nothing waits in real time.
 //
 // After changing an example on purpose, run test_examples and copy the hash it reports into snapshots.txt.
 #include <gtest/gtest.h>
@@ -57,6 +57,9 @@ struct ExampleRun {
 ExampleRun RunExample(const std::string& name, const TemporaryDirectory& folder) {
     const std::string program = folder.File("example_" + name);
     CopyFileTo(std::string(KORVANE_BINARY_DIR) + "/example_" + name, program);
+    // Data an example's build writes for it lies beside it in a folder of the example's name.
+    const fs::path data = fs::path(KORVANE_BINARY_DIR) / name;
+    if (fs::is_directory(data)) fs::copy(data, folder.File(name), fs::copy_options::recursive);
     WriteWholeFile(folder.File("gpio"), std::string("\x00\x01\x00\x00", 4));  // return (bit 8) held
     fs::create_directory(folder.File("devices"));                             // no battery, no drive
     ExampleRun run;

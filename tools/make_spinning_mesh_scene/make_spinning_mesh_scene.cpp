@@ -1,9 +1,9 @@
-// The spinning-mesh example's data, written by its build: a ball as a Wavefront OBJ file (rings of quads, a
-// fan of triangles at each pole, texture coordinates wrapped around it), its two pictures (plain and
-// highlighted) and the scene file that names them. The build then turns the OBJ into a QXM mesh with
-// korvane-obj2qxm, as a user would with a mesh from a modeller.
+// make_spinning_mesh_scene: the spinning-mesh example's data, written by its build: a ball as a Wavefront
+// OBJ file (rings of quads, a fan of triangles at each pole, texture coordinates wrapped around it), its two
+// pictures (plain and highlighted) and the scene file that names them. The build then turns the OBJ into a
+// QXM mesh with korvane-obj2qxm, as a user would with a mesh from a modeller.
 //
-//   example_spinning_mesh_data FOLDER
+// Usage: make_spinning_mesh_scene FOLDER
 #include <sys/stat.h>
 
 #include <cmath>
@@ -66,7 +66,7 @@ bool WritePicture(const std::string& path, int first, int second) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        fprintf(stderr, "usage: example_spinning_mesh_data FOLDER\n");
+        fprintf(stderr, "usage: make_spinning_mesh_scene FOLDER\n");
         return 2;
     }
     const std::string folder = argv[1];
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
         fclose(scene);
     }
     if (!ok) {
-        fprintf(stderr, "example_spinning_mesh_data: cannot write into %s\n", folder.c_str());
+        fprintf(stderr, "make_spinning_mesh_scene: cannot write into %s\n", folder.c_str());
         return 1;
     }
     return 0;
