@@ -1,11 +1,11 @@
 // Every program in examples/ runs headless to its end and leaves the frame checked in for it.
 //
 // Each example runs from a fresh folder of its own (start-up makes the executable's folder the working
-// directory, so files it creates start afresh; data that its build writes is copied in) with the return button
-// held through the stand-in button file from the start: it draws one frame, presents it, and ends. The last
+// directory, so files it creates start afresh; data that its build writes is copied in) on a replayed input
+// that holds the return button from its first frame: it draws one frame, presents it, and ends. The last
 // frame shown is saved as a BMP (our own writer, so the bytes do not depend on a compression library) and
-// compared by hash with snapshots.txt. The examples keep the clock and random numbers out of that frame; the
-// runs also use the fixed clock and a fixed seed, so that nothing waits in real time.
+// compared by hash with snapshots.txt, and a second run must give the same frame hashes. The runs use the
+// fixed clock and a fixed seed, so that nothing waits in real time and every run is the same.
 //
 // After changing an example on purpose, run test_examples and copy the hash it reports into snapshots.txt.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "input/input_script.h"
 #include "support/process_runner.h"
 
 namespace fs = std::filesystem;
@@ -51,7 +52,8 @@ std::map<std::string, std::string> CheckedInHashes() {
 
 struct ExampleRun {
     ProcessResult result;
-    std::string snapshot;  // the BMP's bytes
+    std::string snapshot;     // the BMP's bytes
+    std::string frame_hashes; // one line per presented frame
 };
 
 ExampleRun RunExample(const std::string& name, const TemporaryDirectory& folder) {
@@ -60,21 +62,24 @@ ExampleRun RunExample(const std::string& name, const TemporaryDirectory& folder)
     // Data an example's build writes for it lies beside it in a folder of the example's name.
     const fs::path data = fs::path(KORVANE_BINARY_DIR) / name;
     if (fs::is_directory(data)) fs::copy(data, folder.File(name), fs::copy_options::recursive);
-    WriteWholeFile(folder.File("gpio"), std::string("\x00\x01\x00\x00", 4));  // return (bit 8) held
-    fs::create_directory(folder.File("devices"));                             // no battery, no drive
+    // The input is replayed: return (bit 8) held from the application's first frame on, as a game's CI does it.
+    WriteWholeFile(folder.File("input.txt"), std::string(kInputScriptHeader) + "\n1 00000100\nhold\n");
+    fs::create_directory(folder.File("devices"));  // no battery, no drive
     ExampleRun run;
     run.result = RunProgram({program},
-                            {"KORVANE_GPIO=" + folder.File("gpio"), "KORVANE_SNAPSHOT=" + folder.File("shot.bmp"),
+                            {"KORVANE_REPLAY=" + folder.File("input.txt"), "KORVANE_SNAPSHOT=" + folder.File("shot.bmp"),
+                             "KORVANE_FRAME_HASHES=" + folder.File("frames.hashes"),
                              "KORVANE_DEVROOT=" + folder.File("devices"), "SDL_VIDEODRIVER=dummy",
                              "SDL_AUDIODRIVER=dummy", "KORVANE_FIXED_CLOCK=1", "KORVANE_SEED=1"},
                             folder.path());
     if (fs::exists(folder.File("shot.bmp"))) run.snapshot = ReadWholeFile(folder.File("shot.bmp"));
+    if (fs::exists(folder.File("frames.hashes"))) run.frame_hashes = ReadWholeFile(folder.File("frames.hashes"));
     return run;
 }
 
 TEST(Examples, EveryExampleEndsOnTheFrameCheckedInForIt) {
     const std::map<std::string, std::string> hashes = CheckedInHashes();
-    int examples = 0;
+    int examples = 0, examples_with_frames = 0;
     for (const auto& entry : fs::directory_iterator(std::string(KORVANE_SOURCE_DIR) + "/examples")) {
         if (entry.path().extension() != ".cpp") continue;
         const std::string name = entry.path().stem().string();
@@ -92,11 +97,16 @@ TEST(Examples, EveryExampleEndsOnTheFrameCheckedInForIt) {
         } else {
             EXPECT_EQ(actual, expected->second) << "the frame of " << name << " changed";
         }
-        // The same run again gives the same frame: nothing in it depends on the clock or the run.
+        // The same run again gives the same frames: nothing in them depends on the clock or the run.
         TemporaryDirectory again;
-        EXPECT_EQ(HashOf(RunExample(name, again).snapshot), actual);
+        const ExampleRun second = RunExample(name, again);
+        EXPECT_EQ(HashOf(second.snapshot), actual);
+        // (The chat example, run without a host to join, ends before its first frame.)
+        if (!run.frame_hashes.empty()) ++examples_with_frames;
+        EXPECT_EQ(second.frame_hashes, run.frame_hashes);
     }
     EXPECT_GT(examples, 0) << "no examples found";
+    EXPECT_GE(examples_with_frames, examples - 1) << "frame hashes missing";
 }
 
 TEST(Examples, TheHighScoreFileIsCreatedWhenMissingAndCountsTheGames) {
