@@ -35,8 +35,10 @@ struct SearchOptions {
     uint32_t first_insertion_number = 0;
 };
 
-Outcome RunLiteral(const RandomGrid& grid, const SearchOptions& options) {
-    LiteralSettings settings;
+// Both planners take settings of the same shape: the grid's corners and costs and the search's options.
+template <class Settings>
+Settings SettingsFor(const RandomGrid& grid, const SearchOptions& options) {
+    Settings settings;
     settings.start_x = grid.start_x;
     settings.start_y = grid.start_y;
     settings.goal_x = grid.goal_x;
@@ -49,6 +51,11 @@ Outcome RunLiteral(const RandomGrid& grid, const SearchOptions& options) {
     settings.costs = grid.costs.data();
     settings.node_pool_size = options.node_pool_size;
     settings.open_list_capacity = options.open_list_capacity;
+    return settings;
+}
+
+Outcome RunLiteral(const RandomGrid& grid, const SearchOptions& options) {
+    const LiteralSettings settings = SettingsFor<LiteralSettings>(grid, options);
     LiteralPlanner planner;
     Outcome outcome;
     if (!planner.Configure(settings)) return outcome;
@@ -63,19 +70,7 @@ Outcome RunLiteral(const RandomGrid& grid, const SearchOptions& options) {
 }
 
 Outcome RunPlanner(const RandomGrid& grid, const SearchOptions& options) {
-    PlannerSettings settings;
-    settings.start_x = grid.start_x;
-    settings.start_y = grid.start_y;
-    settings.goal_x = grid.goal_x;
-    settings.goal_y = grid.goal_y;
-    settings.weight = options.weight;
-    settings.allow_diagonal = options.allow_diagonal;
-    settings.diagonal_sqrt2 = options.diagonal_sqrt2;
-    settings.width = grid.width;
-    settings.height = grid.height;
-    settings.costs = grid.costs.data();
-    settings.node_pool_size = options.node_pool_size;
-    settings.open_list_capacity = options.open_list_capacity;
+    const PlannerSettings settings = SettingsFor<PlannerSettings>(grid, options);
     AStarPlanner planner;
     Outcome outcome;
     if (!planner.Configure(settings)) return outcome;
