@@ -134,6 +134,26 @@ void SendAtOnce(int32_t slot) {
     Sockets().set_option(SocketDescriptor(slot), IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
 }
 
+// Closes the session's two sockets and marks it stopped, as one change under both locks (the send lock first,
+// so no message is half written when its socket goes). Waiters on `changed` are told when `wake_waiters`.
+void CloseSessionSockets(NetSession& session, bool wake_waiters) {
+    pthread_mutex_lock(&session.send_lock);
+    {
+        SessionLock hold(session);
+        if (session.server_slot >= 0) SocketClose(session.server_slot);
+        if (session.client_slot >= 0) SocketClose(session.client_slot);
+        session.server_slot = -1;
+        session.client_slot = -1;
+        session.next_id = kFirstPlayerId;
+        session.query_id = 0;
+        session.accepting = 1;
+        session.stop_requested = 1;
+        session.running = 0;
+        if (wake_waiters) pthread_cond_broadcast(&session.changed);
+    }
+    pthread_mutex_unlock(&session.send_lock);
+}
+
 // Everything the session thread owns: the host's connection table and the client connection's reader.
 class SessionThread {
 public:
@@ -192,21 +212,7 @@ public:
     void Finish() {
         for (HostConnection& connection : connections_) SocketClose(connection.slot);
         connections_.clear();
-        pthread_mutex_lock(&session_.send_lock);
-        {
-            SessionLock hold(session_);
-            if (session_.server_slot >= 0) SocketClose(session_.server_slot);
-            if (session_.client_slot >= 0) SocketClose(session_.client_slot);
-            session_.server_slot = -1;
-            session_.client_slot = -1;
-            session_.next_id = kFirstPlayerId;
-            session_.query_id = 0;
-            session_.accepting = 1;
-            session_.stop_requested = 1;
-            session_.running = 0;
-            pthread_cond_broadcast(&session_.changed);
-        }
-        pthread_mutex_unlock(&session_.send_lock);
+        CloseSessionSockets(session_, true);
     }
 
 private:
@@ -385,20 +391,7 @@ void StopSession(NetSession& session) {
             pthread_cond_timedwait(&session.changed, &session.lock, &deadline);
         }
     }
-    pthread_mutex_lock(&session.send_lock);
-    {
-        SessionLock hold(session);
-        if (session.server_slot >= 0) SocketClose(session.server_slot);
-        if (session.client_slot >= 0) SocketClose(session.client_slot);
-        session.server_slot = -1;
-        session.client_slot = -1;
-        session.next_id = kFirstPlayerId;
-        session.query_id = 0;
-        session.accepting = 1;
-        session.stop_requested = 1;
-        session.running = 0;
-    }
-    pthread_mutex_unlock(&session.send_lock);
+    CloseSessionSockets(session, false);
     bool give_back;
     {
         SessionLock hold(session);
